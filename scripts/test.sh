@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up this machine, builds both backends and runs every test.
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh
+
+echo "== Linux build (GTK 3 + WebKitGTK 4.1)"
+cmake --preset linux
+cmake --build --preset linux
+echo "== Linux tests"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset linux
+
+echo "== Windows build (mingw-w64)"
+cmake --preset windows
+cmake --build --preset windows
+echo "== Windows tests (Wine)"
+export HARBOR_WINEPREFIX="$root/build/windows/wineprefix"
+export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Create the prefix once, before tests share it.
+[ -d "$WINEPREFIX" ] || wine64 wineboot --init >/dev/null 2>&1 || true
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status

@@ -1,0 +1,75 @@
+// The seam between the framework and one window system. The rest of harbor includes only
+// this header (and os.h); gtk/ and win32/ implement it, and test_double/ stands in for tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "harbor/runtime/config.h"
+#include "harbor/runtime/fatal.h"
+#include "harbor/support/result.h"
+
+namespace harbor::platform {
+
+/// What the framework is told about one native window.
+struct WindowCallbacks {
+  /// A close was requested by the user or the system. Return true to let it close.
+  std::function<bool()> on_close_requested;
+  /// The native window is gone.
+  std::function<void()> on_destroyed;
+};
+
+/// One top-level window of the backend.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void focus() = 0;
+  virtual void unminimize() = 0;
+  /// Destroys the window now; on_destroyed follows.
+  virtual void destroy() = 0;
+  virtual std::string title() const = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  /// Runs the event loop on the calling thread. `on_ready` runs once when the loop is ready.
+  /// Returns the exit code asked for with quit(). A fatal stop raised inside a handler ends
+  /// the loop after that handler and is raised again here.
+  int run(std::function<void()> on_ready);
+
+  /// Queues a task for the event-loop thread. Safe from any thread.
+  void post(std::function<void()> task) { post_impl([this, task = std::move(task)] { guarded(task); }); }
+
+  /// Ends the event loop with `code`.
+  void quit(int code) { quit_impl(code); }
+
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowSettings& settings,
+                                                      const std::optional<IconImage>& icon, WindowCallbacks callbacks) {
+    return create_window_impl(settings, icon, std::move(callbacks));
+  }
+
+ protected:
+  /// Runs one handler, keeping a fatal stop for run() to raise again.
+  void guarded(const std::function<void()>& handler);
+
+  virtual int run_impl(std::function<void()> on_ready) = 0;
+  virtual void post_impl(std::function<void()> task) = 0;
+  virtual void quit_impl(int code) = 0;
+  virtual Result<std::unique_ptr<NativeWindow>> create_window_impl(const WindowSettings& settings,
+                                                                   const std::optional<IconImage>& icon,
+                                                                   WindowCallbacks callbacks) = 0;
+
+ private:
+  std::optional<FatalStop> m_pending_stop;
+};
+
+/// The backend of this build: GTK on Linux, Win32 on Windows.
+Result<std::unique_ptr<Backend>> make_backend();
+
+}  // namespace harbor::platform

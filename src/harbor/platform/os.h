@@ -1,0 +1,42 @@
+// Operating-system services below the window system: random source, threads, process.
+// Implemented once per backend (gtk/os_linux.cpp, win32/os_win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "harbor/support/result.h"
+
+namespace harbor::platform {
+
+/// Fills the buffer from the OS random source (getrandom / BCryptGenRandom).
+Result<void> fill_random(std::span<std::uint8_t> out);
+
+/// An OS thread started with a given stack reservation and name.
+class NativeThread {
+ public:
+  virtual ~NativeThread() = default;
+  /// Waits without a time limit for the thread to end.
+  virtual void join() = 0;
+};
+
+/// Starts `body` at once on a new thread with `stack_size` bytes reserved. The name is
+/// handed to the OS as the thread's description (Linux keeps its first 15 bytes).
+Result<std::unique_ptr<NativeThread>> start_native_thread(const std::string& name, std::size_t stack_size,
+                                                          std::function<void()> body);
+
+/// The calling thread's stack reservation in bytes, as the OS reports it.
+std::size_t current_thread_stack_size();
+/// The calling thread's name as the OS holds it.
+std::string current_thread_os_name();
+
+/// Ends the process with `code` after the C runtime's at-exit work.
+[[noreturn]] void exit_process(int code);
+/// Ends the process at once through the system's fail-fast path.
+[[noreturn]] void fail_fast();
+
+}  // namespace harbor::platform

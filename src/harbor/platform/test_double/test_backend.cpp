@@ -1,0 +1,70 @@
+#include "harbor/platform/test_double/test_backend.h"
+
+#include <algorithm>
+
+namespace harbor::platform {
+
+int TestBackend::run_impl(std::function<void()> on_ready) {
+  post_impl(std::move(on_ready));
+  while (true) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(m_lock);
+      if (m_quit || m_tasks.empty()) break;
+      task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+    }
+    task();
+  }
+  return m_code;
+}
+
+void TestBackend::post_impl(std::function<void()> task) {
+  std::lock_guard lock(m_lock);
+  m_tasks.push_back(std::move(task));
+}
+
+void TestBackend::quit_impl(int code) {
+  std::lock_guard lock(m_lock);
+  m_quit = true;
+  m_code = code;
+}
+
+Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const WindowSettings& settings,
+                                                                      const std::optional<IconImage>& icon,
+                                                                      WindowCallbacks callbacks) {
+  if (m_window_failure) return make_error(*m_window_failure);
+  m_created.push_back({settings, icon});
+  auto window = std::make_unique<TestWindow>(*this, m_created.size() - 1, settings.title, std::move(callbacks));
+  if (settings.visible) window->show();
+  if (settings.focus) window->focus();
+  m_live.push_back(window.get());
+  return std::unique_ptr<NativeWindow>(std::move(window));
+}
+
+TestWindow* TestBackend::live_window(std::size_t index) const {
+  for (auto* w : m_live)
+    if (w->m_index == index) return w;
+  return nullptr;
+}
+
+void TestBackend::request_close(std::size_t index) {
+  post([this, index] {
+    TestWindow* w = live_window(index);
+    if (!w) return;
+    if (!w->m_callbacks.on_close_requested || w->m_callbacks.on_close_requested()) w->destroy();
+  });
+}
+
+void TestWindow::destroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  std::erase(m_backend.m_live, this);
+  if (m_callbacks.on_destroyed) m_callbacks.on_destroyed();
+}
+
+TestWindow::~TestWindow() {
+  if (!m_destroyed) std::erase(m_backend.m_live, this);
+}
+
+}  // namespace harbor::platform

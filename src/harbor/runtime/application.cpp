@@ -1,0 +1,110 @@
+#include "harbor/runtime/application.h"
+
+#include "harbor/platform/os.h"
+#include "harbor/runtime/fatal.h"
+
+namespace harbor {
+
+Application::Application(ApplicationContext context, CallKey call_key, std::unique_ptr<platform::Backend> backend)
+    : m_context(std::move(context)), m_call_key(std::move(call_key)), m_backend(std::move(backend)) {}
+
+Result<void> Application::register_plugin(ApplicationHandle& handle, PluginDescriptor plugin) {
+  {
+    std::lock_guard lock(m_plugins_lock);
+    for (const auto& name : m_plugin_names)
+      if (name == plugin.name) return make_error("plugin " + plugin.name + " is already registered");
+  }
+  if (plugin.setup) {
+    const JsonValue* settings = m_context.config.plugins.find(plugin.name);
+    if (auto r = plugin.setup(handle, settings); !r) return r;
+  }
+  std::lock_guard lock(m_plugins_lock);
+  m_plugin_names.push_back(std::move(plugin.name));
+  return {};
+}
+
+std::vector<std::string> Application::plugin_names() const {
+  std::lock_guard lock(m_plugins_lock);
+  return m_plugin_names;
+}
+
+std::shared_ptr<Window> Application::get_window(const std::string& label) const {
+  auto it = m_windows.find(label);
+  return it == m_windows.end() ? nullptr : it->second;
+}
+
+Result<std::shared_ptr<Window>> Application::create_window(const WindowSettings& settings) {
+  // prepare_window_record: a label names one window only.
+  if (m_windows.count(settings.label)) return make_error("a window with label `" + settings.label + "` already exists");
+  platform::WindowCallbacks callbacks;
+  const std::string label = settings.label;
+  callbacks.on_close_requested = [this, label] { return !m_close_hook || m_close_hook(label); };
+  callbacks.on_destroyed = [this, label] { on_window_destroyed(label); };
+  auto native = m_backend->create_window(settings, m_context.default_window_icon, std::move(callbacks));
+  if (!native) return native.take_error();
+  auto window = std::make_shared<Window>(label, std::move(native).value());
+  m_windows[label] = window;
+  return window;
+}
+
+void Application::on_window_destroyed(const std::string& label) {
+  auto it = m_windows.find(label);
+  if (it == m_windows.end()) return;
+  // The native window is inside its own callback: release it once that has returned.
+  m_backend->post([gone = std::move(it->second)] {});
+  m_windows.erase(it);
+  // The last window gone ends the loop normally.
+  if (m_windows.empty()) m_backend->quit(0);
+}
+
+void ApplicationHandle::exit(int code) const {
+  auto* backend = &m_app->backend();
+  backend->post([backend, code] { backend->quit(code); });
+}
+
+namespace {
+
+// Core modules and the channel facility register here as the bridge brings them.
+Result<void> register_core_modules(ApplicationHandle&) { return {}; }
+
+Result<void> initialise_plugins(ApplicationHandle& handle, std::vector<PluginDescriptor> plugins) {
+  for (auto& plugin : plugins)
+    if (auto r = handle.register_plugin(std::move(plugin)); !r) return r;
+  return {};
+}
+
+void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
+  Application& app = handle.app();
+  app.mark_setup_done();
+  for (const auto& settings : app.context().config.app.windows) {
+    if (!settings.create) continue;
+    if (auto window = app.create_window(settings); !window) fatal_stop("Failed to setup app: " + window.error().message);
+  }
+  if (app.context().assets) app.context().assets->setup();
+  SetupCallback hook = std::move(setup);
+  setup = nullptr;
+  if (hook)
+    if (auto r = hook(handle); !r) fatal_stop("Failed to setup app: " + r.error().message);
+}
+
+}  // namespace
+
+Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
+                                 std::unique_ptr<platform::Backend> backend) {
+  auto setup = builder.take_setup_hook();
+  auto app = std::make_shared<Application>(std::move(context), builder.call_key(), std::move(backend));
+  ApplicationHandle handle(app);
+  if (auto r = register_core_modules(handle); !r) return r.take_error();
+  if (auto r = initialise_plugins(handle, builder.take_plugins()); !r) return r.take_error();
+  return app->backend().run([&] { setup_application(handle, setup); });
+}
+
+Result<void> run_application(ApplicationBuilder builder, ApplicationContext context) {
+  auto backend = platform::make_backend();
+  if (!backend) return backend.take_error();
+  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value());
+  if (!code) return code.take_error();
+  platform::exit_process(*code);
+}
+
+}  // namespace harbor

@@ -1,0 +1,117 @@
+// The running application, its cheap handle, and run_application.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "harbor/platform/backend.h"
+#include "harbor/runtime/builder.h"
+#include "harbor/runtime/config.h"
+
+namespace harbor {
+
+/// A window of the application. Its native part lives on the event-loop thread.
+class Window {
+ public:
+  Window(std::string label, std::unique_ptr<platform::NativeWindow> native)
+      : m_label(std::move(label)), m_native(std::move(native)) {}
+  const std::string& label() const { return m_label; }
+  platform::NativeWindow* native() const { return m_native.get(); }
+  /// Taken, for example, to read the label while access rules are checked.
+  std::mutex& lock() const { return m_lock; }
+
+ private:
+  friend class Application;
+  std::string m_label;
+  std::unique_ptr<platform::NativeWindow> m_native;
+  mutable std::mutex m_lock;
+};
+
+class Application {
+ public:
+  Application(ApplicationContext context, CallKey call_key, std::unique_ptr<platform::Backend> backend);
+
+  const ApplicationContext& context() const { return m_context; }
+  const CallKey& call_key() const { return m_call_key; }
+  platform::Backend& backend() { return *m_backend; }
+
+  /// Plugin registry: initialises the plugin with its settings entry and records it.
+  Result<void> register_plugin(ApplicationHandle& handle, PluginDescriptor plugin);
+  std::vector<std::string> plugin_names() const;
+
+  /// Windows by label (event-loop thread).
+  std::shared_ptr<Window> get_window(const std::string& label) const;
+  Result<std::shared_ptr<Window>> create_window(const WindowSettings& settings);
+
+  /// Managed state, one value per type.
+  template <class T>
+  void manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(m_state_lock);
+    m_state[std::type_index(typeid(T))] = std::move(value);
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(m_state_lock);
+    auto it = m_state.find(std::type_index(typeid(T)));
+    return it == m_state.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
+  /// Hook for the close-requested event; returns true when the window may close.
+  void set_close_requested_hook(std::function<bool(const std::string& label)> hook) { m_close_hook = std::move(hook); }
+
+  bool setup_done() const { return m_setup_done; }
+  void mark_setup_done() { m_setup_done = true; }
+
+ private:
+  void on_window_destroyed(const std::string& label);
+
+  ApplicationContext m_context;
+  CallKey m_call_key;
+  std::unique_ptr<platform::Backend> m_backend;
+
+  mutable std::mutex m_plugins_lock;
+  std::vector<std::string> m_plugin_names;
+
+  std::map<std::string, std::shared_ptr<Window>> m_windows;
+  std::function<bool(const std::string&)> m_close_hook;
+
+  mutable std::mutex m_state_lock;
+  std::map<std::type_index, std::shared_ptr<void>> m_state;
+  bool m_setup_done = false;
+};
+
+/// Cheap to copy; what plugins, hooks and handlers hold.
+class ApplicationHandle {
+ public:
+  explicit ApplicationHandle(std::shared_ptr<Application> app) : m_app(std::move(app)) {}
+
+  Application& app() const { return *m_app; }
+  const ApplicationContext& context() const { return m_app->context(); }
+  const ApplicationConfig& config() const { return m_app->context().config; }
+
+  Result<void> register_plugin(PluginDescriptor plugin) { return m_app->register_plugin(*this, std::move(plugin)); }
+  std::shared_ptr<Window> get_window(const std::string& label) const { return m_app->get_window(label); }
+  /// Ends the event loop with `code` (any thread).
+  void exit(int code) const;
+  /// Runs `task` on the event-loop thread (any thread).
+  void post(std::function<void()> task) const { m_app->backend().post(std::move(task)); }
+
+ private:
+  std::shared_ptr<Application> m_app;
+};
+
+/// Builds the application on `backend` and runs its event loop; returns the loop's exit
+/// code. A failure before the loop starts is returned; a fatal stop in the loop unwinds.
+Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
+                                 std::unique_ptr<platform::Backend> backend);
+
+/// The framework's run: builds on this build's backend, runs the event loop and ends the
+/// process with its exit code. Returns only when building fails.
+Result<void> run_application(ApplicationBuilder builder, ApplicationContext context);
+
+}  // namespace harbor
