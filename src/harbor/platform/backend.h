@@ -9,6 +9,7 @@
 
 #include "harbor/runtime/config.h"
 #include "harbor/runtime/fatal.h"
+#include "harbor/platform/webview.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform {
@@ -32,6 +33,8 @@ class NativeWindow {
   /// Destroys the window now; on_destroyed follows.
   virtual void destroy() = 0;
   virtual std::string title() const = 0;
+  /// The window's web view, or nullptr for a window without one.
+  virtual WebView* webview() = 0;
 };
 
 class Backend {

@@ -26,6 +26,7 @@ class GtkNativeWindow final : public NativeWindow {
   void destroy() override {
     if (m_window) gtk_widget_destroy(m_window);
   }
+  WebView* webview() override { return nullptr; }
   std::string title() const override {
     const char* t = m_window ? gtk_window_get_title(GTK_WINDOW(m_window)) : nullptr;
     return t ? t : "";

@@ -61,6 +61,7 @@ class TestWindow final : public NativeWindow {
   void focus() override { focused = true; }
   void unminimize() override { minimized = false; }
   void destroy() override;
+  WebView* webview() override { return nullptr; }
   std::string title() const override { return m_title; }
 
   bool visible = false;

@@ -116,6 +116,7 @@ class Win32NativeWindow final : public NativeWindow {
   void destroy() override {
     if (m_hwnd) DestroyWindow(m_hwnd);
   }
+  WebView* webview() override { return nullptr; }
   std::string title() const override {
     wchar_t buffer[512] = {};
     GetWindowTextW(m_hwnd, buffer, 512);
