@@ -52,9 +52,11 @@ class Backend {
   /// Ends the event loop with `code`.
   void quit(int code) { quit_impl(code); }
 
+  /// Creates a top-level window holding a web view made with `webview` (the test double
+  /// and windows of backends without an engine hold none).
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowSettings& settings,
-                                                      const std::optional<IconImage>& icon, WindowCallbacks callbacks) {
-    return create_window_impl(settings, icon, std::move(callbacks));
+                                                      const std::optional<IconImage>& icon, WindowCallbacks callbacks, WebViewOptions webview) {
+    return create_window_impl(settings, icon, std::move(callbacks), std::move(webview));
   }
 
  protected:
@@ -66,7 +68,7 @@ class Backend {
   virtual void quit_impl(int code) = 0;
   virtual Result<std::unique_ptr<NativeWindow>> create_window_impl(const WindowSettings& settings,
                                                                    const std::optional<IconImage>& icon,
-                                                                   WindowCallbacks callbacks) = 0;
+                                                                   WindowCallbacks callbacks, WebViewOptions webview) = 0;
 
  private:
   std::optional<FatalStop> m_pending_stop;

@@ -40,7 +40,7 @@ Result<std::shared_ptr<Window>> Application::create_window(const WindowSettings&
   const std::string label = settings.label;
   callbacks.on_close_requested = [this, label] { return !m_close_hook || m_close_hook(label); };
   callbacks.on_destroyed = [this, label] { on_window_destroyed(label); };
-  auto native = m_backend->create_window(settings, m_context.default_window_icon, std::move(callbacks));
+  auto native = m_backend->create_window(settings, m_context.default_window_icon, std::move(callbacks), m_webview_options(settings));
   if (!native) return native.take_error();
   auto window = std::make_shared<Window>(label, std::move(native).value());
   m_windows[label] = window;

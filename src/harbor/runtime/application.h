@@ -64,6 +64,12 @@ class Application {
   /// Hook for the close-requested event; returns true when the window may close.
   void set_close_requested_hook(std::function<bool(const std::string& label)> hook) { m_close_hook = std::move(hook); }
 
+  /// Supplies each new window's web-view options (scripts, schemes, message handler);
+  /// the bridge installs it.
+  void set_webview_options(std::function<platform::WebViewOptions(const WindowSettings&)> make) {
+    m_webview_options = std::move(make);
+  }
+
   bool setup_done() const { return m_setup_done; }
   void mark_setup_done() { m_setup_done = true; }
 
@@ -79,6 +85,9 @@ class Application {
 
   std::map<std::string, std::shared_ptr<Window>> m_windows;
   std::function<bool(const std::string&)> m_close_hook;
+  std::function<platform::WebViewOptions(const WindowSettings&)> m_webview_options = [](const WindowSettings&) {
+    return platform::WebViewOptions{};
+  };
 
   mutable std::mutex m_state_lock;
   std::map<std::type_index, std::shared_ptr<void>> m_state;

@@ -80,7 +80,7 @@ class GtkBackend final : public Backend {
 
   Result<std::unique_ptr<NativeWindow>> create_window_impl(const WindowSettings& settings,
                                                            const std::optional<IconImage>& icon,
-                                                           WindowCallbacks callbacks) override {
+                                                           WindowCallbacks callbacks, WebViewOptions webview) override {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window) return make_error("failed to create a GTK window");
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());

@@ -32,9 +32,9 @@ void TestBackend::quit_impl(int code) {
 
 Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const WindowSettings& settings,
                                                                       const std::optional<IconImage>& icon,
-                                                                      WindowCallbacks callbacks) {
+                                                                      WindowCallbacks callbacks, WebViewOptions webview) {
   if (m_window_failure) return make_error(*m_window_failure);
-  m_created.push_back({settings, icon});
+  m_created.push_back({settings, icon, std::move(webview)});
   auto window = std::make_unique<TestWindow>(*this, m_created.size() - 1, settings.title, std::move(callbacks));
   if (settings.visible) window->show();
   if (settings.focus) window->focus();

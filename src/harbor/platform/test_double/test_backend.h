@@ -20,6 +20,7 @@ class TestBackend final : public Backend {
   struct CreatedWindow {
     WindowSettings settings;
     std::optional<IconImage> icon;
+    WebViewOptions webview;
   };
 
   /// Windows created so far (the test reads them after or during run()).
@@ -37,7 +38,7 @@ class TestBackend final : public Backend {
   void quit_impl(int code) override;
   Result<std::unique_ptr<NativeWindow>> create_window_impl(const WindowSettings& settings,
                                                            const std::optional<IconImage>& icon,
-                                                           WindowCallbacks callbacks) override;
+                                                           WindowCallbacks callbacks, WebViewOptions webview) override;
 
  private:
   friend class TestWindow;
@@ -52,7 +53,7 @@ class TestBackend final : public Backend {
 
 class TestWindow final : public NativeWindow {
  public:
-  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks)
+  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks, WebViewOptions webview)
       : m_backend(backend), m_index(index), m_title(std::move(title)), m_callbacks(std::move(callbacks)) {}
   ~TestWindow() override;
 

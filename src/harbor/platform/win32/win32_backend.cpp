@@ -68,7 +68,7 @@ class Win32Backend final : public Backend {
 
   Result<std::unique_ptr<NativeWindow>> create_window_impl(const WindowSettings& settings,
                                                            const std::optional<IconImage>& icon,
-                                                           WindowCallbacks callbacks) override;
+                                                           WindowCallbacks callbacks, WebViewOptions webview) override;
 
  private:
   static LRESULT CALLBACK dispatch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -99,7 +99,7 @@ class Win32Backend final : public Backend {
 
 class Win32NativeWindow final : public NativeWindow {
  public:
-  Win32NativeWindow(Win32Backend& backend, WindowCallbacks callbacks) : m_backend(backend), m_callbacks(std::move(callbacks)) {}
+  Win32NativeWindow(Win32Backend& backend, WindowCallbacks callbacks, WebViewOptions webview) : m_backend(backend), m_callbacks(std::move(callbacks)) {}
   ~Win32NativeWindow() override {
     if (m_hwnd) {
       SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
@@ -188,7 +188,7 @@ HICON icon_from_image(const IconImage& icon) {
 
 Result<std::unique_ptr<NativeWindow>> Win32Backend::create_window_impl(const WindowSettings& settings,
                                                                        const std::optional<IconImage>& icon,
-                                                                       WindowCallbacks callbacks) {
+                                                                       WindowCallbacks callbacks, WebViewOptions webview) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
