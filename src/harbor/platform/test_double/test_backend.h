@@ -53,7 +53,7 @@ class TestBackend final : public Backend {
 
 class TestWindow final : public NativeWindow {
  public:
-  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks, WebViewOptions webview)
+  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks)
       : m_backend(backend), m_index(index), m_title(std::move(title)), m_callbacks(std::move(callbacks)) {}
   ~TestWindow() override;
 

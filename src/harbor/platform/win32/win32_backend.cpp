@@ -99,7 +99,7 @@ class Win32Backend final : public Backend {
 
 class Win32NativeWindow final : public NativeWindow {
  public:
-  Win32NativeWindow(Win32Backend& backend, WindowCallbacks callbacks, WebViewOptions webview) : m_backend(backend), m_callbacks(std::move(callbacks)) {}
+  Win32NativeWindow(Win32Backend& backend, WindowCallbacks callbacks) : m_backend(backend), m_callbacks(std::move(callbacks)) {}
   ~Win32NativeWindow() override {
     if (m_hwnd) {
       SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
