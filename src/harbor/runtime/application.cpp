@@ -1,5 +1,6 @@
 #include "harbor/runtime/application.h"
 
+#include "harbor/bridge/bridge.h"
 #include "harbor/platform/os.h"
 #include "harbor/runtime/fatal.h"
 
@@ -20,7 +21,13 @@ Result<void> Application::register_plugin(ApplicationHandle& handle, PluginDescr
   }
   std::lock_guard lock(m_plugins_lock);
   m_plugin_names.push_back(std::move(plugin.name));
+  for (auto& script : plugin.page_scripts) m_plugin_scripts.push_back(std::move(script));
   return {};
+}
+
+std::vector<std::string> Application::plugin_page_scripts() const {
+  std::lock_guard lock(m_plugins_lock);
+  return m_plugin_scripts;
 }
 
 std::vector<std::string> Application::plugin_names() const {
@@ -64,8 +71,10 @@ void ApplicationHandle::exit(int code) const {
 
 namespace {
 
-// Core modules and the channel facility register here as the bridge brings them.
-Result<void> register_core_modules(ApplicationHandle&) { return {}; }
+// The page bridge with its core modules and the channel-fetch command.
+Result<void> register_core_modules(ApplicationHandle& handle) {
+  return bridge::install_bridge(handle, bridge::make_rule_store_gate(handle.context()));
+}
 
 Result<void> initialise_plugins(ApplicationHandle& handle, std::vector<PluginDescriptor> plugins) {
   for (auto& plugin : plugins)

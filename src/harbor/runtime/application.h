@@ -43,6 +43,8 @@ class Application {
   /// Plugin registry: initialises the plugin with its settings entry and records it.
   Result<void> register_plugin(ApplicationHandle& handle, PluginDescriptor plugin);
   std::vector<std::string> plugin_names() const;
+  /// Page scripts of the registered plugins, in registration order.
+  std::vector<std::string> plugin_page_scripts() const;
 
   /// Windows by label (event-loop thread).
   std::shared_ptr<Window> get_window(const std::string& label) const;
@@ -82,6 +84,7 @@ class Application {
 
   mutable std::mutex m_plugins_lock;
   std::vector<std::string> m_plugin_names;
+  std::vector<std::string> m_plugin_scripts;
 
   std::map<std::string, std::shared_ptr<Window>> m_windows;
   std::function<bool(const std::string&)> m_close_hook;

@@ -34,8 +34,9 @@ Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const Wind
                                                                       const std::optional<IconImage>& icon,
                                                                       WindowCallbacks callbacks, WebViewOptions webview) {
   if (m_window_failure) return make_error(*m_window_failure);
-  m_created.push_back({settings, icon, std::move(webview)});
-  auto window = std::make_unique<TestWindow>(*this, m_created.size() - 1, settings.title, std::move(callbacks));
+  m_created.push_back({settings, icon, webview});
+  auto window = std::make_unique<TestWindow>(*this, m_created.size() - 1, settings.title, std::move(callbacks),
+                                             std::move(webview));
   if (settings.visible) window->show();
   if (settings.focus) window->focus();
   m_live.push_back(window.get());
@@ -61,6 +62,17 @@ void TestWindow::destroy() {
   m_destroyed = true;
   std::erase(m_backend.m_live, this);
   if (m_callbacks.on_destroyed) m_callbacks.on_destroyed();
+}
+
+bool TestWebView::scheme_request(const std::string& scheme, SchemeRequest request, SchemeResponder respond) const {
+  auto it = m_options.schemes.find(scheme);
+  if (it == m_options.schemes.end()) return false;
+  it->second(std::move(request), std::move(respond));
+  return true;
+}
+
+void TestWebView::post_message(std::string body, std::optional<std::string> source_url) const {
+  if (m_options.on_posted_message) m_options.on_posted_message({std::move(body), source_url.value_or(m_url)});
 }
 
 TestWindow::~TestWindow() {

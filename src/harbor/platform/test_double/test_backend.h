@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,51 @@ class TestBackend final : public Backend {
   std::optional<std::string> m_window_failure;
 };
 
+/// A web view without an engine: records the scripts it is asked to evaluate and lets a
+/// test act as the page (scheme requests, posted messages).
+class TestWebView final : public WebView {
+ public:
+  explicit TestWebView(WebViewOptions options) : m_options(std::move(options)), m_url(m_options.initial_url) {}
+
+  void evaluate_script(const std::string& script) override {
+    std::lock_guard lock(m_lock);
+    m_scripts.push_back(script);
+  }
+  std::string url() const override { return m_url; }
+  void navigate(const std::string& url) override { m_url = url; }
+
+  const WebViewOptions& options() const { return m_options; }
+  /// Scripts evaluated so far, oldest first.
+  std::vector<std::string> scripts() const {
+    std::lock_guard lock(m_lock);
+    return m_scripts;
+  }
+  void clear_scripts() {
+    std::lock_guard lock(m_lock);
+    m_scripts.clear();
+  }
+  /// Sends a request to one of the registered schemes, as the page's fetch would. The
+  /// responder may be called later, from any thread.
+  bool scheme_request(const std::string& scheme, SchemeRequest request, SchemeResponder respond) const;
+  /// Posts a text from the current page (or from `source_url`).
+  void post_message(std::string body, std::optional<std::string> source_url = std::nullopt) const;
+
+ private:
+  WebViewOptions m_options;
+  std::string m_url;
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_scripts;
+};
+
 class TestWindow final : public NativeWindow {
  public:
-  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks)
-      : m_backend(backend), m_index(index), m_title(std::move(title)), m_callbacks(std::move(callbacks)) {}
+  TestWindow(TestBackend& backend, std::size_t index, std::string title, WindowCallbacks callbacks,
+             WebViewOptions webview = {})
+      : m_backend(backend),
+        m_index(index),
+        m_title(std::move(title)),
+        m_callbacks(std::move(callbacks)),
+        m_webview(std::move(webview)) {}
   ~TestWindow() override;
 
   void show() override { visible = true; }
@@ -62,7 +104,8 @@ class TestWindow final : public NativeWindow {
   void focus() override { focused = true; }
   void unminimize() override { minimized = false; }
   void destroy() override;
-  WebView* webview() override { return nullptr; }
+  WebView* webview() override { return &m_webview; }
+  TestWebView& test_webview() { return m_webview; }
   std::string title() const override { return m_title; }
 
   bool visible = false;
@@ -75,6 +118,7 @@ class TestWindow final : public NativeWindow {
   std::size_t m_index;
   std::string m_title;
   WindowCallbacks m_callbacks;
+  TestWebView m_webview;
   bool m_destroyed = false;
 };
 

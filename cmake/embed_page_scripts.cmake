@@ -1,0 +1,17 @@
+# Turns the bridge's page scripts into a C++ source, one string constant per file.
+# cmake -DOUTPUT=<file.cpp> -DSCRIPTS=<a.js;b.js> -P embed_page_scripts.cmake
+set(text "// Generated from src/harbor/bridge/js by cmake/embed_page_scripts.cmake; do not edit.\n")
+string(APPEND text "#include \"harbor/bridge/page_scripts.h\"\n\nnamespace harbor::bridge::page_scripts {\n\n")
+foreach(script ${SCRIPTS})
+  get_filename_component(name "${script}" NAME_WE)
+  file(READ "${script}" body)
+  string(FIND "${body}" ")harbor_js\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${script} holds the raw-string delimiter")
+  endif()
+  string(APPEND text "const std::string_view ${name} = R\"harbor_js(${body})harbor_js\";\n\n")
+endforeach()
+string(APPEND text "}  // namespace harbor::bridge::page_scripts\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

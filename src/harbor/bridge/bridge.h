@@ -1,0 +1,93 @@
+// The page bridge: the transports' entry points, the dispatch, and the bridge's state
+// (registered modules, channel data, access gate) kept as managed state of the application.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "harbor/acl/rule_store.h"
+#include "harbor/bridge/call.h"
+#include "harbor/bridge/channel.h"
+#include "harbor/bridge/command.h"
+#include "harbor/runtime/application.h"
+
+namespace harbor::bridge {
+
+/// What the access decision said about one call.
+struct AccessDecision {
+  std::shared_ptr<const std::vector<acl::CommandGrant>> grants;  // null: no grant matched
+  bool has_app_manifest = false;
+};
+
+/// The origin classification and access decision the dispatch asks for every call.
+class AccessGate {
+ public:
+  virtual ~AccessGate() = default;
+  virtual acl::ExecutionOrigin classify(const support::Url& page) const = 0;
+  virtual AccessDecision decide(std::string_view key, std::string_view window_label, std::string_view webview_label,
+                                const acl::ExecutionOrigin& origin) const = 0;
+};
+
+/// The gate of the application's AccessRuleStore and front-end location.
+std::shared_ptr<AccessGate> make_rule_store_gate(const ApplicationContext& context);
+
+/// The bridge's managed state.
+class Bridge {
+ public:
+  Bridge(CallKey call_key, std::shared_ptr<AccessGate> gate) : m_call_key(std::move(call_key)), m_gate(std::move(gate)) {}
+
+  /// The bridge of a running application (installed by install_bridge).
+  static Bridge& of(const ApplicationHandle& app);
+
+  /// Registers the handler of a module or plugin under its name; a later one replaces it.
+  void register_module(std::string name, CommandHandler handler);
+  /// Handler of keys without "plugin:"; none in this program.
+  void set_app_handler(CommandHandler handler);
+
+  const CallKey& call_key() const { return m_call_key; }
+  const AccessGate& gate() const { return *m_gate; }
+  ChannelDataQueue& channel_data() { return m_channel_data; }
+
+  std::optional<CommandHandler> module(const std::string& name) const;
+  std::optional<CommandHandler> app_handler() const;
+
+ private:
+  CallKey m_call_key;
+  std::shared_ptr<AccessGate> m_gate;
+  ChannelDataQueue m_channel_data;
+  mutable std::mutex m_lock;
+  std::map<std::string, CommandHandler, std::less<>> m_modules;
+  std::optional<CommandHandler> m_app_handler;
+};
+
+/// Creates the bridge state, registers the core modules and the channel-fetch command,
+/// installs the web-view options of every window and the close-requested hook.
+Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate);
+
+/// The web-view options of one window: the page scripts in order, the "ipc" and asset
+/// protocols, the posted-message handler and the first page.
+platform::WebViewOptions make_webview_options(const ApplicationHandle& app, const WindowSettings& settings);
+
+/// Custom-protocol transport, host side, for the web view labelled `webview`.
+void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webview, platform::SchemeRequest request,
+                           platform::SchemeResponder respond);
+
+/// Posted-message transport, host side.
+void handle_posted_message(const ApplicationHandle& app, const std::string& webview, const platform::PostedMessage& message);
+
+/// The common path of both transports.
+void dispatch_bridge_request(const ApplicationHandle& app, const std::string& webview, BridgeRequest request,
+                             Responder responder);
+
+/// Runs a script in the page of the web view labelled `webview`, on the event-loop thread.
+/// Nothing happens when the web view is gone.
+void evaluate_in_webview(const ApplicationHandle& app, const std::string& webview, std::string script);
+
+/// The web view of that label, or nullptr (event-loop thread).
+platform::WebView* find_webview(const ApplicationHandle& app, const std::string& webview);
+
+}  // namespace harbor::bridge

@@ -1,0 +1,31 @@
+#include "harbor/bridge/call.h"
+
+#include <algorithm>
+
+namespace harbor::bridge {
+
+bool CommandResolver::respond(BridgeResponse response) {
+  std::optional<Responder> responder;
+  {
+    std::lock_guard lock(m_lock);
+    if (!m_responder) return false;
+    responder.swap(m_responder);
+  }
+  // Outside the lock: the responder may evaluate scripts or answer the web view.
+  (*responder)(m_key, std::move(response), m_callback, m_error);
+  return true;
+}
+
+const std::string* find_header(const platform::HeaderList& headers, std::string_view name) {
+  auto same = [](std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      return lower(x) == lower(y);
+    });
+  };
+  for (const auto& [key, value] : headers)
+    if (same(key, name)) return &value;
+  return nullptr;
+}
+
+}  // namespace harbor::bridge

@@ -1,0 +1,89 @@
+// The bridge's call records: request, body, response, and the resolver every handler
+// answers through exactly once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "harbor/platform/webview.h"
+#include "harbor/runtime/json.h"
+#include "harbor/support/url.h"
+
+namespace harbor::bridge {
+
+/// A page function registered with the bridge object's transformCallback.
+using CallbackId = std::uint32_t;
+using Bytes = std::vector<std::uint8_t>;
+
+/// The payload of a call or an answer: JSON or raw bytes.
+class BridgeBody {
+ public:
+  BridgeBody() : m_value(JsonValue::object()) {}
+  BridgeBody(JsonValue json) : m_value(std::move(json)) {}  // NOLINT: implicit by design
+  BridgeBody(Bytes raw) : m_value(std::move(raw)) {}        // NOLINT: implicit by design
+
+  bool is_raw() const { return m_value.index() == 1; }
+  const JsonValue& json() const { return std::get<0>(m_value); }
+  const Bytes& raw() const { return std::get<1>(m_value); }
+  friend bool operator==(const BridgeBody&, const BridgeBody&) = default;
+
+ private:
+  std::variant<JsonValue, Bytes> m_value;
+};
+
+struct BridgeRequest {
+  std::string command_key;
+  CallbackId callback = 0;
+  CallbackId error = 0;
+  support::Url page_url;
+  BridgeBody body;
+  platform::HeaderList headers;
+  std::string call_key;
+};
+
+/// Success with a body, or failure with a JSON value (normally an error text).
+struct BridgeResponse {
+  bool ok = true;
+  BridgeBody body;
+  static BridgeResponse success(BridgeBody body) { return {true, std::move(body)}; }
+  static BridgeResponse failure(JsonValue value) { return {false, BridgeBody(std::move(value))}; }
+  static BridgeResponse failure(const std::string& text) { return failure(JsonValue(text)); }
+};
+
+/// The transport's sink for one answer (protocol responder or script evaluator).
+using Responder = std::function<void(const std::string& command_key, BridgeResponse, CallbackId callback, CallbackId error)>;
+
+/// Shared by the handler and the dispatch; the first answer takes the responder, later
+/// ones are dropped.
+class CommandResolver {
+ public:
+  CommandResolver(std::string command_key, CallbackId callback, CallbackId error, Responder responder)
+      : m_key(std::move(command_key)), m_callback(callback), m_error(error), m_responder(std::move(responder)) {}
+
+  /// Returns false when an earlier answer was already given.
+  bool respond(BridgeResponse response);
+  bool resolve(BridgeBody body) { return respond(BridgeResponse::success(std::move(body))); }
+  bool reject(const std::string& text) { return respond(BridgeResponse::failure(text)); }
+
+  const std::string& command_key() const { return m_key; }
+  CallbackId callback() const { return m_callback; }
+  CallbackId error() const { return m_error; }
+
+ private:
+  std::string m_key;
+  CallbackId m_callback;
+  CallbackId m_error;
+  std::mutex m_lock;
+  std::optional<Responder> m_responder;
+};
+
+/// Finds a header by name, ignoring ASCII case.
+const std::string* find_header(const platform::HeaderList& headers, std::string_view name);
+
+}  // namespace harbor::bridge

@@ -1,0 +1,83 @@
+#include "harbor/bridge/command.h"
+
+#include "harbor/bridge/bridge.h"
+#include "harbor/bridge/channel.h"
+
+namespace harbor::bridge {
+
+namespace {
+
+std::string type_name(const JsonValue& value) {
+  switch (value.type()) {
+    case JsonValue::value_t::null: return "null";
+    case JsonValue::value_t::boolean: return "boolean";
+    case JsonValue::value_t::string: return "string";
+    case JsonValue::value_t::array: return "sequence";
+    case JsonValue::value_t::object: return "map";
+    case JsonValue::value_t::number_float: return "floating point";
+    default: return "integer";
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> as_u32(const JsonValue& value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n <= UINT32_MAX) return static_cast<std::uint32_t>(n);
+  } else if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n >= 0 && n <= UINT32_MAX) return static_cast<std::uint32_t>(n);
+  }
+  return std::nullopt;
+}
+
+Error Invoke::invalid_arg(std::string_view name, std::string_view reason) const {
+  return make_error("invalid args `" + std::string(name) + "` for command `" + command + "`: " + std::string(reason));
+}
+
+Result<JsonValue> Invoke::arg(std::string_view name) const {
+  if (!body.is_raw() && body.json().is_object()) {
+    auto it = body.json().find(name);
+    if (it != body.json().end() && !it->is_null()) return *it;
+  } else if (!body.is_raw() && !body.json().is_null()) {
+    return invalid_arg(name, "invalid type: " + type_name(body.json()) + ", expected a map of arguments");
+  }
+  return make_error("command " + command + " missing required key " + std::string(name));
+}
+
+std::optional<JsonValue> Invoke::optional_arg(std::string_view name) const {
+  if (body.is_raw() || !body.json().is_object()) return std::nullopt;
+  auto it = body.json().find(name);
+  if (it == body.json().end() || it->is_null()) return std::nullopt;
+  return *it;
+}
+
+Result<std::string> Invoke::string_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  if (!value->is_string()) return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected a string");
+  return value->get<std::string>();
+}
+
+Result<std::uint32_t> Invoke::u32_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  if (auto n = as_u32(*value)) return *n;
+  return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected u32");
+}
+
+Result<std::shared_ptr<PageChannel>> Invoke::channel_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  auto id = parse_channel_value(*value);
+  if (!id) return invalid_arg(name, id.error().message);
+  return std::make_shared<PageChannel>(app, webview_label, *id);
+}
+
+void Invoke::answer(Result<JsonValue> result) const {
+  if (result) resolve(std::move(result).value());
+  else reject(result.error().message);
+}
+
+}  // namespace harbor::bridge

@@ -1,0 +1,78 @@
+// Callbacks, convertFileSrc and invoke. __HARBOR_PROTOCOL_PREFIX__ and
+// __HARBOR_PROTOCOL_SUFFIX__ are filled in by the host with the platform's form of a
+// custom-protocol address (prefix + name + suffix + path).
+(function () {
+  var bridge = window.__harborBridge;
+  function define(name, value) {
+    Object.defineProperty(bridge, name, { value: value, enumerable: true });
+  }
+
+  var callbacks = new Map();
+  function freshId() {
+    var id = new Uint32Array(1);
+    do {
+      window.crypto.getRandomValues(id);
+    } while (callbacks.has(id[0]));
+    return id[0];
+  }
+
+  define('callbacks', callbacks);
+  define('transformCallback', function (callback, once) {
+    var id = freshId();
+    callbacks.set(id, function (data) {
+      if (once) callbacks.delete(id);
+      return callback && callback(data);
+    });
+    return id;
+  });
+  define('unregisterCallback', function (id) {
+    callbacks.delete(id);
+  });
+  define('runCallback', function (id, data) {
+    var callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn('[harbor] callback id ' + id + ' was not found; the page may have been reloaded while the host was still working on a call');
+    }
+  });
+  define('convertFileSrc', function (path, protocol) {
+    if (protocol === undefined) protocol = 'asset';
+    return __HARBOR_PROTOCOL_PREFIX__ + protocol + __HARBOR_PROTOCOL_SUFFIX__ + encodeURIComponent(path);
+  });
+
+  // Sends wait here until the bridge object has its ipc member.
+  var waiting = [];
+  var polling = null;
+  function send(message) {
+    if (bridge.ipc) {
+      bridge.ipc(message);
+      return;
+    }
+    waiting.push(message);
+    if (polling !== null) return;
+    polling = setInterval(function () {
+      if (!bridge.ipc) return;
+      clearInterval(polling);
+      polling = null;
+      waiting.splice(0).forEach(function (queued) {
+        bridge.ipc(queued);
+      });
+    }, 50);
+  }
+
+  define('invoke', function (cmd, payload, options) {
+    if (payload === undefined) payload = {};
+    return new Promise(function (resolve, reject) {
+      var callback = bridge.transformCallback(function (data) {
+        resolve(data);
+        bridge.unregisterCallback(error);
+      }, true);
+      var error = bridge.transformCallback(function (data) {
+        reject(data);
+        bridge.unregisterCallback(callback);
+      }, true);
+      send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options });
+    });
+  });
+})();

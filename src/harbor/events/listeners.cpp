@@ -1,0 +1,208 @@
+#include "harbor/events/listeners.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "harbor/bridge/answer.h"
+#include "harbor/bridge/bridge.h"
+#include "harbor/bridge/names.h"
+
+namespace harbor::events {
+
+namespace {
+
+// Code points outside the Unicode letter and number categories, by block: punctuation,
+// symbols, separators, controls, surrogates, private use and emoji. Everything else outside
+// ASCII counts as a letter or digit; the blocks listed cover what pages send in practice.
+constexpr std::array<std::pair<char32_t, char32_t>, 29> kNotAlphanumeric{{
+    {0x80, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},     {0xBF, 0xBF},
+    {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x20A0, 0x20FF}, {0x2190, 0x245F}, {0x2500, 0x2775},
+    {0x2794, 0x2BFF}, {0x2E00, 0x2E7F}, {0x3000, 0x3004}, {0x3008, 0x3020}, {0x3030, 0x3030}, {0xD800, 0xF8FF},
+    {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F}, {0xFEFF, 0xFEFF}, {0xFF00, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40},
+    {0xFF5B, 0xFF65}, {0xFFF0, 0xFFFF}, {0x1F000, 0x1FBFF}, {0xE0000, 0xE007F}, {0xF0000, 0x10FFFF},
+}};
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return std::ranges::none_of(kNotAlphanumeric, [c](auto range) { return c >= range.first && c <= range.second; });
+}
+
+// Decodes one UTF-8 sequence; invalid input yields 0xFFFF, which the rule refuses.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto b = static_cast<unsigned char>(text[i]);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > text.size()) {
+    ++i;
+    return 0xFFFF;
+  }
+  char32_t c = len == 1 ? b : b & (0xFF >> (len + 1));
+  for (std::size_t k = 1; k < len; ++k) {
+    auto cont = static_cast<unsigned char>(text[i + k]);
+    if ((cont & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFF;
+    }
+    c = (c << 6) | (cont & 0x3F);
+  }
+  i += len;
+  return c;
+}
+
+std::atomic<std::uint32_t> g_listener_ids{0};
+
+std::string listeners_object() { return "window['__internal_unstable_listeners_object_id__']"; }
+
+std::string emit_script(const std::string& event, const std::string& payload_json, const std::vector<std::uint32_t>& ids) {
+  return "(function () { var dispatch = window['__internal_unstable_listeners_function_id__']; if (dispatch) dispatch({event: " +
+         bridge::single_quoted(event) + ", payload: " + payload_json + "}, " + JsonValue(ids).dump() + ") })()";
+}
+
+Result<void> deliver(const ApplicationHandle& app, const std::string& event, const JsonValue& payload,
+                     const std::map<std::string, std::vector<std::uint32_t>>& targets) {
+  auto payload_json = bridge::json_text(payload);
+  if (!payload_json) return payload_json.take_error();
+  for (const auto& [webview, ids] : targets)
+    bridge::evaluate_in_webview(app, webview, emit_script(event, *payload_json, ids));
+  return {};
+}
+
+}  // namespace
+
+Result<void> check_event_name(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = next_code_point(name, i);
+    if (is_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_') continue;
+    return make_error("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name));
+  }
+  return {};
+}
+
+Result<JsonValue> parse_target(const JsonValue& target) {
+  if (!target.is_object()) return make_error("invalid type: expected a target object");
+  auto kind = target.find("kind");
+  if (kind == target.end() || !kind->is_string()) return make_error("missing field `kind`");
+  const auto& k = kind->get_ref<const std::string&>();
+  if (k == "Any" || k == "App") return JsonValue{{"kind", k}};
+  if (k == "AnyLabel" || k == "Window" || k == "Webview" || k == "WebviewWindow") {
+    auto label = target.find("label");
+    if (label == target.end() || !label->is_string()) return make_error("missing field `label`");
+    return JsonValue{{"kind", k}, {"label", *label}};
+  }
+  return make_error("unknown variant `" + k + "`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`");
+}
+
+// Either side "Any" matches everything. "AnyLabel" matches any labelled target of that
+// label. "App" matches "App". A web view window is both its window and its web view, so
+// "WebviewWindow" meets "Window" and "Webview" of the same label; "Window" and "Webview"
+// otherwise meet only their own kind.
+bool target_matches(const JsonValue& listener, const JsonValue& emitted) {
+  const std::string lk = listener.value("kind", "Any");
+  const std::string ek = emitted.value("kind", "Any");
+  if (lk == "Any" || ek == "Any") return true;
+  if (lk == "App" || ek == "App") return lk == ek;
+  if (listener.value("label", "") != emitted.value("label", "")) return false;
+  if (lk == "AnyLabel" || ek == "AnyLabel" || lk == ek) return true;
+  return lk == "WebviewWindow" || ek == "WebviewWindow";
+}
+
+std::uint32_t next_listener_id() { return g_listener_ids.fetch_add(1, std::memory_order_relaxed); }
+
+void PageListenerTable::add(const std::string& webview, PageListener listener) {
+  std::lock_guard lock(m_lock);
+  m_listeners[webview].push_back(std::move(listener));
+}
+
+bool PageListenerTable::remove(const std::string& webview, std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(m_lock);
+  auto it = m_listeners.find(webview);
+  if (it == m_listeners.end()) return false;
+  return std::erase_if(it->second, [&](const PageListener& l) { return l.id == id && l.event == event; }) > 0;
+}
+
+bool PageListenerTable::has_listener(const std::string& webview, std::string_view event) const {
+  std::lock_guard lock(m_lock);
+  auto it = m_listeners.find(webview);
+  return it != m_listeners.end() &&
+         std::ranges::any_of(it->second, [&](const PageListener& l) { return l.event == event; });
+}
+
+std::map<std::string, std::vector<std::uint32_t>> PageListenerTable::matching(std::string_view event,
+                                                                               const JsonValue* target) const {
+  std::map<std::string, std::vector<std::uint32_t>> out;
+  std::lock_guard lock(m_lock);
+  for (const auto& [webview, listeners] : m_listeners)
+    for (const auto& l : listeners)
+      if (l.event == event && (!target || target_matches(l.target, *target))) out[webview].push_back(l.id);
+  return out;
+}
+
+void PageListenerTable::forget(const std::string& webview) {
+  std::lock_guard lock(m_lock);
+  m_listeners.erase(webview);
+}
+
+PageListenerTable& listener_table(const ApplicationHandle& app) {
+  // Created by the bridge's installation; created here for callers that come first.
+  static std::mutex creation;
+  std::lock_guard lock(creation);
+  auto table = app.app().state<PageListenerTable>();
+  if (!table) {
+    table = std::make_shared<PageListenerTable>();
+    app.app().manage(table);
+  }
+  return *table;
+}
+
+Result<std::uint32_t> listen(const ApplicationHandle& app, const std::string& webview, const std::string& event,
+                             const JsonValue& target, bridge::CallbackId handler) {
+  if (auto r = check_event_name(event); !r) return r.take_error();
+  auto parsed = parse_target(target);
+  if (!parsed) return parsed.take_error();
+  if (!bridge::find_webview(app, webview)) return make_error("webview not found");
+  const std::uint32_t id = next_listener_id();
+  JsonValue entry{{"target", *parsed}, {"handlerId", handler}};
+  const std::string event_literal = bridge::single_quoted(event);
+  bridge::evaluate_in_webview(
+      app, webview,
+      "(function () { var listeners = " + listeners_object() + " = " + listeners_object() + " || {}; " +
+          "var forEvent = listeners[" + event_literal + "] = listeners[" + event_literal + "] || {}; " +
+          "Object.defineProperty(forEvent, " + std::to_string(id) + ", {value: " + entry.dump() +
+          ", configurable: true, enumerable: true}) })()");
+  listener_table(app).add(webview, {event, id, std::move(parsed).value(), handler});
+  return id;
+}
+
+Result<void> unlisten(const ApplicationHandle& app, const std::string& webview, const std::string& event,
+                      std::uint32_t id) {
+  if (auto r = check_event_name(event); !r) return r;
+  listener_table(app).remove(webview, event, id);
+  bridge::evaluate_in_webview(app, webview,
+                              "window['" + std::string(bridge::kEventInternals) + "'].unregisterListener(" +
+                                  bridge::single_quoted(event) + ", " + std::to_string(id) + ")");
+  return {};
+}
+
+Result<void> emit_event(const ApplicationHandle& app, const std::string& event, const JsonValue& payload) {
+  if (auto r = check_event_name(event); !r) return r;
+  return deliver(app, event, payload, listener_table(app).matching(event, nullptr));
+}
+
+Result<void> emit_event_to(const ApplicationHandle& app, const JsonValue& target, const std::string& event,
+                           const JsonValue& payload) {
+  if (auto r = check_event_name(event); !r) return r;
+  auto parsed = parse_target(target);
+  if (!parsed) return parsed.take_error();
+  return deliver(app, event, payload, listener_table(app).matching(event, &*parsed));
+}
+
+Result<void> emit_event_to_webview(const ApplicationHandle& app, const std::string& webview, const std::string& event,
+                                   const JsonValue& payload) {
+  if (auto r = check_event_name(event); !r) return r;
+  auto all = listener_table(app).matching(event, nullptr);
+  std::map<std::string, std::vector<std::uint32_t>> one;
+  if (auto it = all.find(webview); it != all.end()) one.insert(*it);
+  return deliver(app, event, payload, one);
+}
+
+}  // namespace harbor::events

@@ -1,0 +1,60 @@
+// The event module: listen, unlisten, emit, emit_to.
+#include "harbor/events/listeners.h"
+#include "harbor/modules/core_modules.h"
+
+namespace harbor::modules {
+
+namespace {
+
+Result<JsonValue> listen(const bridge::Invoke& invoke) {
+  auto event = invoke.string_arg("event");
+  if (!event) return event.take_error();
+  auto target = invoke.arg("target");
+  if (!target) return target.take_error();
+  auto handler = invoke.u32_arg("handler");
+  if (!handler) return handler.take_error();
+  if (auto parsed = events::parse_target(*target); !parsed) return invoke.invalid_arg("target", parsed.error().message);
+  auto id = events::listen(invoke.app, invoke.webview_label, *event, *target, *handler);
+  if (!id) return id.take_error();
+  return JsonValue(*id);
+}
+
+Result<JsonValue> unlisten(const bridge::Invoke& invoke) {
+  auto event = invoke.string_arg("event");
+  if (!event) return event.take_error();
+  auto id = invoke.u32_arg("eventId");
+  if (!id) return id.take_error();
+  if (auto r = events::unlisten(invoke.app, invoke.webview_label, *event, *id); !r) return r.take_error();
+  return JsonValue(nullptr);
+}
+
+Result<JsonValue> emit(const bridge::Invoke& invoke, bool to_target) {
+  std::optional<JsonValue> target;
+  if (to_target) {
+    auto t = invoke.arg("target");
+    if (!t) return t.take_error();
+    if (auto parsed = events::parse_target(*t); !parsed) return invoke.invalid_arg("target", parsed.error().message);
+    target = std::move(t).value();
+  }
+  auto event = invoke.string_arg("event");
+  if (!event) return event.take_error();
+  const JsonValue payload = invoke.optional_arg("payload").value_or(JsonValue(nullptr));
+  auto sent = target ? events::emit_event_to(invoke.app, *target, *event, payload)
+                     : events::emit_event(invoke.app, *event, payload);
+  if (!sent) return sent.take_error();
+  return JsonValue(nullptr);
+}
+
+}  // namespace
+
+bool handle_event_command(bridge::Invoke& invoke) {
+  const std::string& c = invoke.command;
+  if (c == "listen") invoke.answer(listen(invoke));
+  else if (c == "unlisten") invoke.answer(unlisten(invoke));
+  else if (c == "emit") invoke.answer(emit(invoke, false));
+  else if (c == "emit_to") invoke.answer(emit(invoke, true));
+  else return false;
+  return true;
+}
+
+}  // namespace harbor::modules

@@ -1,0 +1,62 @@
+#include "harbor/runtime/resource_table.h"
+
+#include "harbor/runtime/application.h"
+
+namespace harbor {
+
+Error invalid_resource_id(ResourceId rid) { return make_error("The resource id " + std::to_string(rid) + " is invalid."); }
+
+ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
+  std::lock_guard lock(m_lock);
+  // Ids are not reused while the table lives; a wrap skips ids still held.
+  while (m_resources.count(m_next) || m_next == 0) ++m_next;
+  const ResourceId rid = m_next++;
+  m_resources.emplace(rid, std::move(resource));
+  return rid;
+}
+
+Result<void> ResourceTable::close(ResourceId rid) {
+  std::shared_ptr<Resource> released;
+  {
+    std::lock_guard lock(m_lock);
+    auto it = m_resources.find(rid);
+    if (it == m_resources.end()) return invalid_resource_id(rid);
+    released = std::move(it->second);
+    m_resources.erase(it);
+  }
+  // The resource's destructor runs outside the table's lock.
+  return {};
+}
+
+std::size_t ResourceTable::size() const {
+  std::lock_guard lock(m_lock);
+  return m_resources.size();
+}
+
+namespace {
+
+struct WindowResourceTables {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> tables;
+};
+
+}  // namespace
+
+ResourceTable& resource_table(const ApplicationHandle& app, const std::string& window_label) {
+  static std::mutex creation;
+  std::shared_ptr<WindowResourceTables> all;
+  {
+    std::lock_guard lock(creation);
+    all = app.app().state<WindowResourceTables>();
+    if (!all) {
+      all = std::make_shared<WindowResourceTables>();
+      app.app().manage(all);
+    }
+  }
+  std::lock_guard lock(all->lock);
+  auto& table = all->tables[window_label];
+  if (!table) table = std::make_shared<ResourceTable>();
+  return *table;
+}
+
+}  // namespace harbor
