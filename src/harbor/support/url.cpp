@@ -334,18 +334,6 @@ Result<std::string> parse_opaque_host(std::string_view input) {
   return out;
 }
 
-// Labels starting with "xn--" need the library's Punycode checks even when ASCII.
-bool has_punycode_label(std::string_view domain) {
-  std::size_t start = 0;
-  while (start <= domain.size()) {
-    if (domain.size() - start >= 4 && ascii_iequals(domain.substr(start, 4), "xn--")) return true;
-    const std::size_t dot = domain.find('.', start);
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return false;
-}
-
 // The host parser; returns the serialised host.
 Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
@@ -372,19 +360,61 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 
 // --- Domain to ASCII ---------------------------------------------------------------------
 
+namespace {
+
+void ascii_lowercase_into(std::string& out, std::string_view text) {
+  for (const char c : text) out += to_lower(c);
+}
+
+// The label separators of UTS #46: "." and the ideographic and fullwidth full stops
+// U+3002, U+FF0E and U+FF61, which its mapping turns into ".". Returns the separator's
+// length at `i`, or 0.
+std::size_t label_separator_at(std::string_view s, std::size_t i) {
+  if (s[i] == '.') return 1;
+  if (i + 3 > s.size()) return 0;
+  const std::string_view three = s.substr(i, 3);
+  return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1" ? 3 : 0;
+}
+
+}  // namespace
+
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
-  // ASCII without Punycode labels only lowercases under UTS #46 with the URL Standard's
-  // options, so most hosts never reach the library.
-  if (!be_strict && is_ascii(domain) && !has_punycode_label(domain)) {
+  if (be_strict) {
+    auto result = platform::idna_to_ascii(utf8_scrub(domain), true);
+    if (!result || result->empty()) return make_error("domain-to-ASCII");
+    return result;
+  }
+  // An ASCII domain only lowercases: the URL Standard leaves its Punycode unchecked, and
+  // most hosts never reach the library.
+  std::string out;
+  out.reserve(domain.size());
+  if (is_ascii(domain)) {
     if (domain.empty()) return make_error("domain-to-ASCII");
-    std::string out(domain);
-    for (char& c : out) c = to_lower(c);
+    ascii_lowercase_into(out, domain);
     return out;
   }
-  auto result = platform::idna_to_ascii(utf8_scrub(domain), be_strict);
-  if (!result) return make_error("domain-to-ASCII");
-  if (result->empty()) return make_error("domain-to-ASCII");
-  return result;
+  // Otherwise label by label, so that the ASCII labels keep the rules above (no hyphen
+  // or length limits) and only the others meet the library's stricter checks.
+  const std::string text = utf8_scrub(domain);
+  std::size_t start = 0;
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t separator = i < text.size() ? label_separator_at(text, i) : 1;
+    if (separator == 0) continue;
+    const std::string_view label = std::string_view(text).substr(start, i - start);
+    if (is_ascii(label) && !(label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--"))) {
+      ascii_lowercase_into(out, label);
+    } else {
+      auto ascii = platform::idna_to_ascii(label, false);
+      if (!ascii) return make_error("domain-to-ASCII");
+      out += *ascii;
+    }
+    if (i >= text.size()) break;
+    out += '.';
+    i += separator - 1;
+    start = i + 1;
+  }
+  if (out.empty()) return make_error("domain-to-ASCII");
+  return out;
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
