@@ -173,15 +173,11 @@ Result<BridgeRequest> decode_protocol_request(const platform::SchemeRequest& in)
     if (in.body.empty()) {
       out.body = BridgeBody(JsonValue::object());
     } else {
-      auto parsed = JsonValue::parse(in.body.begin(), in.body.end(), nullptr, false);
-      if (parsed.is_discarded()) {
-        // Parse again to learn the parser's text; only failures take this path.
-        try {
-          (void)JsonValue::parse(in.body.begin(), in.body.end());
-        } catch (const JsonValue::parse_error& e) {
-          return make_error(e.what());
-        }
-        return make_error("invalid JSON body");
+      JsonValue parsed;
+      try {
+        parsed = JsonValue::parse(in.body.begin(), in.body.end());
+      } catch (const JsonValue::parse_error& e) {
+        return make_error(e.what());
       }
       out.body = BridgeBody(std::move(parsed));
     }

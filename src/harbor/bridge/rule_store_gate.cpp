@@ -1,4 +1,5 @@
-// The access gate of a running application.
+// The access gate of a running application: its AccessRuleStore and front-end location.
+#include "harbor/acl/rule_store.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
 
@@ -6,17 +7,31 @@ namespace harbor::bridge {
 
 namespace {
 
-// Until the access-rule store can be asked, every page counts as remote and nothing is
-// granted: every call is refused.
 class RuleStoreGate final : public AccessGate {
  public:
-  explicit RuleStoreGate(const ApplicationContext&) {}
-
-  acl::ExecutionOrigin classify(const support::Url& page) const override { return acl::ExecutionOrigin::make_remote(page); }
-
-  AccessDecision decide(std::string_view, std::string_view, std::string_view, const acl::ExecutionOrigin&) const override {
-    return {};
+  explicit RuleStoreGate(const ApplicationContext& context) : m_store(context.access_rules) {
+    m_origins.asset_protocol = std::string(kAssetProtocol);
+    m_origins.use_https_scheme = false;
+    if (context.config.build.frontend_dist) m_origins.base_url = context.config.build.frontend_dist->url;
+    m_origins.custom_protocols = {std::string(kAssetProtocol), std::string(kBridgeProtocol)};
   }
+
+  acl::ExecutionOrigin classify(const support::Url& page) const override { return acl::classify_page_url(page, m_origins); }
+
+  AccessDecision decide(std::string_view key, std::string_view window_label, std::string_view webview_label,
+                        const acl::ExecutionOrigin& origin) const override {
+    // Without a store nothing is granted.
+    if (!m_store) return {};
+    AccessDecision decision;
+    if (auto grants = m_store->resolve_command_access(key, window_label, webview_label, origin))
+      decision.grants = std::make_shared<const std::vector<acl::CommandGrant>>(std::move(*grants));
+    decision.has_app_manifest = m_store->has_app_manifest();
+    return decision;
+  }
+
+ private:
+  std::shared_ptr<acl::AccessRuleStore> m_store;
+  acl::OriginContext m_origins;
 };
 
 }  // namespace

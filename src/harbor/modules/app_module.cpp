@@ -10,9 +10,9 @@ bool handle_app_command(bridge::Invoke& invoke) {
   const auto& config = context.config;
   const std::string& c = invoke.command;
   if (c == "version") {
-    invoke.resolve(JsonValue(config.version ? *config.version : context.package.version.to_string()));
+    invoke.resolve(JsonValue(config.version.value_or(context.package.version.to_string())));
   } else if (c == "name") {
-    invoke.resolve(JsonValue(config.product_name ? *config.product_name : context.package.name));
+    invoke.resolve(JsonValue(config.product_name.value_or(context.package.name)));
   } else if (c == "identifier") {
     invoke.resolve(JsonValue(config.identifier));
   } else if (c == "harbor_version") {

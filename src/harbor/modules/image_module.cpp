@@ -76,7 +76,10 @@ bool handle_image_command(bridge::Invoke& invoke) {
 bool handle_resources_command(bridge::Invoke& invoke) {
   if (invoke.command != "close") return false;
   auto rid = invoke.u32_arg("rid");
-  if (!rid) return invoke.reject(rid.error().message), true;
+  if (!rid) {
+    invoke.reject(rid.error().message);
+    return true;
+  }
   auto closed = resource_table(invoke.app, invoke.window_label).close(*rid);
   if (closed) invoke.resolve(JsonValue(nullptr));
   else invoke.reject(closed.error().message);
