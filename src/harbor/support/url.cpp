@@ -67,13 +67,15 @@ void percent_encode_byte(std::string& out, char c) {
 }
 
 void percent_encode(std::string& out, std::string_view input, const ByteSet& set) {
-  for (const char c : input) {
-    if (set.contains(c)) {
-      percent_encode_byte(out, c);
-    } else {
-      out += c;
-    }
+  // Copies runs that need no encoding whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (!set.contains(input[i])) continue;
+    out.append(input.data() + run, i - run);
+    percent_encode_byte(out, input[i]);
+    run = i + 1;
   }
+  out.append(input.data() + run, input.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {
@@ -343,7 +345,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     return serialize_ipv6(*address);
   }
   if (is_opaque) return parse_opaque_host(input);
-  auto ascii_domain = domain_to_ascii(percent_decode(input), false);
+  auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
+                                                                  : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -363,7 +366,9 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 namespace {
 
 void ascii_lowercase_into(std::string& out, std::string_view text) {
-  for (const char c : text) out += to_lower(c);
+  const std::size_t from = out.size();
+  out.append(text);
+  for (std::size_t i = from; i < out.size(); ++i) out[i] = to_lower(out[i]);
 }
 
 // The label separators of UTS #46: "." and the ideographic and fullwidth full stops
@@ -497,7 +502,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   // ASCII tabs and newlines go anywhere; copy only when there are some.
   std::string cleaned;
   std::string_view input = raw;
-  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (const char c : raw) has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  if (has_tab_or_newline) {
     cleaned.reserve(raw.size());
     for (const char c : raw) {
       if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
@@ -514,6 +521,13 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   const auto size = static_cast<std::ptrdiff_t>(input.size());
   const auto remaining = [&](std::ptrdiff_t p) {
     return p + 1 < size ? input.substr(static_cast<std::size_t>(p + 1)) : std::string_view();
+  };
+  // The states that gather text take a run of ordinary bytes at once: `stop` says which
+  // bytes the state must see one by one. Leaves `pointer` on the run's last byte.
+  const auto take_run = [&](std::ptrdiff_t& p, auto stop) {
+    const std::ptrdiff_t begin = p;
+    while (p + 1 < size && !stop(input[static_cast<std::size_t>(p + 1)])) ++p;
+    return input.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(p - begin + 1));
   };
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -534,7 +548,12 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
 
       case State::kScheme:
         if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer += to_lower(static_cast<char>(c));
+          const std::string_view run = take_run(pointer, [](char b) {
+            return !(is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.');
+          });
+          const std::size_t from = buffer.size();
+          buffer += run;
+          for (std::size_t i = from; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
         } else if (c == ':') {
           const bool buffer_special = is_special_scheme(buffer);
           if (has_override) {
@@ -691,7 +710,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           buffer.clear();
           state = State::kHost;
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) {
+            return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\');
+          });
         }
         break;
 
@@ -721,7 +742,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) {
+            return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || (special && b == '\\');
+          });
         }
         break;
 
@@ -821,7 +844,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kPathStart;
           }
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [](char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
         }
         break;
 
@@ -863,10 +886,10 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             url.m_fragment = std::string();
             state = State::kFragment;
           }
-        } else if (kPathSet.contains(static_cast<char>(c))) {
-          percent_encode_byte(buffer, static_cast<char>(c));
         } else {
-          buffer += static_cast<char>(c);
+          percent_encode(buffer, take_run(pointer, [&](char b) {
+            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
+          }), kPathSet);
         }
         break;
 
@@ -887,11 +910,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          if (kC0ControlSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(path, static_cast<char>(c));
-          } else {
-            path += static_cast<char>(c);
-          }
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
         }
         break;
       }
@@ -906,18 +925,12 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kFragment;
           }
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) { return !has_override && b == '#'; });
         }
         break;
 
       case State::kFragment:
-        if (c != -1) {
-          if (kFragmentSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(*url.m_fragment, static_cast<char>(c));
-          } else {
-            *url.m_fragment += static_cast<char>(c);
-          }
-        }
+        if (c != -1) percent_encode(*url.m_fragment, take_run(pointer, [](char) { return false; }), kFragmentSet);
         break;
     }
     // Stop once a state has handled the end of input without stepping back.
