@@ -4,6 +4,7 @@
 // bytes one by one gives the same text as encoding the code point.
 #include "harbor/support/url.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -381,13 +382,40 @@ std::size_t label_separator_at(std::string_view s, std::size_t i) {
   return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1" ? 3 : 0;
 }
 
+// The checks beStrict adds (UseSTD3ASCIIRules, CheckHyphens, VerifyDnsLength), on the
+// ASCII result: the libraries skip them for labels that are ASCII already, and Wine's
+// IdnToAscii refuses even "b\u00FCcher.example" under its STD3 flag.
+bool is_strict_valid_domain(std::string_view domain) {
+  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);  // the root label
+  if (domain.empty() || domain.size() > 253) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = std::min(domain.find('.', start), domain.size());
+    const std::string_view label = domain.substr(start, dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    if (label.size() >= 4 && label.substr(2, 2) == "--" && label.substr(0, 2) != "xn") return false;
+    for (const char c : label) {
+      if (!(is_ascii_alpha(c) || is_ascii_digit(c) || c == '-')) return false;
+    }
+    if (dot == domain.size()) return true;
+    start = dot + 1;
+  }
+}
+
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   if (be_strict) {
-    auto result = platform::idna_to_ascii(utf8_scrub(domain), true);
-    if (!result || result->empty()) return make_error("domain-to-ASCII");
-    return result;
+    std::string out;
+    if (is_ascii(domain)) {
+      ascii_lowercase_into(out, domain);
+    } else {
+      auto result = platform::idna_to_ascii(utf8_scrub(domain));
+      if (!result) return make_error("domain-to-ASCII");
+      out = std::move(*result);
+    }
+    if (!is_strict_valid_domain(out)) return make_error("domain-to-ASCII");
+    return out;
   }
   // An ASCII domain only lowercases: the URL Standard leaves its Punycode unchecked, and
   // most hosts never reach the library.
@@ -409,7 +437,7 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
     if (is_ascii(label) && !(label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--"))) {
       ascii_lowercase_into(out, label);
     } else {
-      auto ascii = platform::idna_to_ascii(label, false);
+      auto ascii = platform::idna_to_ascii(label);
       if (!ascii) return make_error("domain-to-ASCII");
       out += *ascii;
     }
