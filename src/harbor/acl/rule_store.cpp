@@ -5,9 +5,14 @@
 namespace harbor::acl {
 namespace {
 
-bool origin_matches(const GrantOrigin& grant, const ExecutionOrigin& call) {
-  if (grant.is_local()) return call.local;
-  return !call.local && call.url.has_value() && grant.remote->matches(*call.url);
+// Local or remote must agree first; that test is nearly free.
+bool same_kind(const GrantOrigin& grant, const ExecutionOrigin& call) {
+  return grant.is_local() == call.local && (call.local || call.url.has_value());
+}
+
+// For a remote grant, the page URL against its compiled pattern.
+bool pattern_matches(const GrantOrigin& grant, const ExecutionOrigin& call) {
+  return grant.is_local() || grant.remote->matches(*call.url);
 }
 
 bool any_glob_matches(const std::vector<WindowGlob>& globs, std::string_view label) {
@@ -42,7 +47,8 @@ std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access
   if (auto denied = m_denied.find(key); denied != m_denied.end()) {
     for (const CommandGrant& grant : denied->second) {
       bool everywhere = grant.windows.empty() && grant.webviews.empty();
-      if ((everywhere || labels_match(grant, window_label, webview_label)) && origin_matches(grant.origin, origin))
+      if (same_kind(grant.origin, origin) && (everywhere || labels_match(grant, window_label, webview_label)) &&
+          pattern_matches(grant.origin, origin))
         return std::nullopt;
     }
   }
@@ -50,8 +56,9 @@ std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access
   if (allowed == m_allowed.end()) return std::nullopt;
   std::vector<CommandGrant> selected;
   for (const CommandGrant& grant : allowed->second) {
-    // The globs are cheaper to test than a remote pattern, and both must hold.
-    if (labels_match(grant, window_label, webview_label) && origin_matches(grant.origin, origin))
+    // Cheapest test first: the kind of origin, then the globs, then a remote pattern.
+    if (same_kind(grant.origin, origin) && labels_match(grant, window_label, webview_label) &&
+        pattern_matches(grant.origin, origin))
       selected.push_back(grant);
   }
   if (selected.empty()) return std::nullopt;
