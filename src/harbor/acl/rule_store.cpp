@@ -35,8 +35,10 @@ AccessRuleStore::AccessRuleStore(ManifestTable manifests, ResolvedAccessRules ru
       m_command_scopes(std::move(rules.command_scope_table)),
       m_global_scopes(std::move(rules.global_scope_table)),
       m_has_app_manifest(rules.has_app_manifest) {
-  for (const auto& [id, values] : m_command_scopes) m_command_scope_cache.emplace_hint(m_command_scope_cache.end(), id, ScopeCacheSlot{});
-  for (const auto& [key, values] : m_global_scopes) m_global_scope_cache.emplace_hint(m_global_scope_cache.end(), key, ScopeCacheSlot{});
+  for (const auto& [id, values] : m_command_scopes)
+    m_command_scope_cache.emplace_hint(m_command_scope_cache.end(), id, ScopeCacheSlot{});
+  for (const auto& [key, values] : m_global_scopes)
+    m_global_scope_cache.emplace_hint(m_global_scope_cache.end(), key, ScopeCacheSlot{});
 }
 
 std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access(std::string_view key,
@@ -131,7 +133,8 @@ Result<CollectedScope> AccessRuleStore::collect_global_scope(std::string_view mo
   auto values = m_global_scopes.find(module_key);
   auto slot = m_global_scope_cache.find(module_key);
   if (values == m_global_scopes.end() || slot == m_global_scope_cache.end()) return CollectedScope{};
-  Result<const CollectedScope*> cached = cached_scope(slot->second, values->second, entry_type, decode ? &decode : nullptr);
+  Result<const CollectedScope*> cached =
+      cached_scope(slot->second, values->second, entry_type, decode ? &decode : nullptr);
   if (!cached) return cached.take_error();
   return **cached;
 }
@@ -158,9 +161,8 @@ ExecutionOrigin classify_page_url(const support::Url& page, const OriginContext&
   // 3. A registered custom protocol other than the asset protocol: http://N.localhost/,
   // or N://localhost/ on Linux.
   auto is_custom = [&](std::string_view name) {
-    return name != context.asset_protocol &&
-           std::find(context.custom_protocols.begin(), context.custom_protocols.end(), name) !=
-               context.custom_protocols.end();
+    return name != context.asset_protocol && std::find(context.custom_protocols.begin(), context.custom_protocols.end(),
+                                                       name) != context.custom_protocols.end();
   };
   if (scheme == asset_scheme && host.size() > kLocalhostSuffix.size() && host.ends_with(kLocalhostSuffix) &&
       is_custom(std::string_view(host).substr(0, host.size() - kLocalhostSuffix.size())))

@@ -24,11 +24,10 @@ std::string root_of(const std::string& pattern) { return pattern.substr(0, patte
 std::string expand(std::string text) {
   static const std::vector<std::string> origins = quorvane::remote_origin_patterns();
   const std::string production = root_of(origins[0]), staging = root_of(origins[1]);
-  const std::pair<std::string, std::string> subs[] = {
-      {"{PH}", Url::parse(production)->hostname()},
-      {"{SH}", Url::parse(staging)->hostname()},
-      {"{P}", production},
-      {"{S}", staging}};
+  const std::pair<std::string, std::string> subs[] = {{"{PH}", Url::parse(production)->hostname()},
+                                                      {"{SH}", Url::parse(staging)->hostname()},
+                                                      {"{P}", production},
+                                                      {"{S}", staging}};
   for (const auto& [from, to] : subs)
     for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
   return text;
@@ -56,9 +55,9 @@ class AppDecision : public testing::Test {
     EXPECT_EQ(answer->size(), 1u) << key << " " << page;
     const auto& grants = store_->allowed_command_map().at(key);
     for (std::size_t i = 0; i < grants.size(); ++i) {
-      bool same = grants[i].origin.is_local() == answer->front().origin.is_local() &&
-                  (grants[i].origin.is_local() ||
-                   grants[i].origin.remote->source() == answer->front().origin.remote->source());
+      bool same =
+          grants[i].origin.is_local() == answer->front().origin.is_local() &&
+          (grants[i].origin.is_local() || grants[i].origin.remote->source() == answer->front().origin.remote->source());
       if (same) return static_cast<int>(i);
     }
     return -2;
@@ -132,8 +131,8 @@ TEST_F(AppDecision, OriginsPortsWindowsAndRefusedCommands) {
       {"plugin:core:app|version", "{P}/", "main", -1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(decide(c.key, c.page, c.window), c.grant) << c.key << " from " << expand(c.page) << " in \"" << c.window
-                                                        << "\"";
+    EXPECT_EQ(decide(c.key, c.page, c.window), c.grant)
+        << c.key << " from " << expand(c.page) << " in \"" << c.window << "\"";
 }
 
 TEST_F(AppDecision, EveryGrantedKeyFromEachOriginInMainOnly) {
@@ -195,7 +194,7 @@ TEST(ClassifyPageUrl, LocalAndRemotePages) {
       {"harbor://localhost/index.html", false, true, true},  // Linux form
       {"harbor://elsewhere/index.html", false, true, false},
       {"https://app.quorvane.com/any?x#y", false, true, true},  // base URL: scheme, host, port
-      {"https://app.quorvane.com:443/", false, true, true},    // default port is no port
+      {"https://app.quorvane.com:443/", false, true, true},     // default port is no port
       {"https://app.quorvane.com:444/", false, true, false},
       {"http://app.quorvane.com/", false, true, false},
       {"https://app.quorvane.com/", false, false, false},
