@@ -169,7 +169,13 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
     EXPECT_EQ(m.default_set->permissions, expected.at(key)) << key;
     // Bare entries name permissions of the same manifest.
     for (const std::string& entry : m.default_set->permissions)
-      if (entry.find(':') == std::string::npos) EXPECT_TRUE(m.permissions.contains(entry)) << key << " " << entry;
+      if (entry.find(':') == std::string::npos) {
+        EXPECT_TRUE(m.permissions.contains(entry)) << key << " " << entry;
+      } else {  // "key:default" of another manifest
+        std::size_t colon = entry.rfind(':');
+        EXPECT_TRUE(manifests().contains(entry.substr(0, colon))) << entry;
+        EXPECT_EQ(entry.substr(colon + 1), "default") << entry;
+      }
   }
 }
 
