@@ -1,6 +1,7 @@
 // The generated manifests and rules against the figures the application is built to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -167,8 +168,8 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
     EXPECT_EQ(m.default_set->identifier, "default") << key;
     EXPECT_EQ(m.default_set->description, "") << key;
     EXPECT_EQ(m.default_set->permissions, expected.at(key)) << key;
-    // Bare entries name permissions of the same manifest.
-    for (const std::string& entry : m.default_set->permissions)
+    // Bare entries name permissions of this manifest, qualified ones another default set.
+    for (const std::string& entry : m.default_set->permissions) {
       if (entry.find(':') == std::string::npos) {
         EXPECT_TRUE(m.permissions.contains(entry)) << key << " " << entry;
       } else {  // "key:default" of another manifest
@@ -176,6 +177,7 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
         EXPECT_TRUE(manifests().contains(entry.substr(0, colon))) << entry;
         EXPECT_EQ(entry.substr(colon + 1), "default") << entry;
       }
+    }
   }
 }
 
