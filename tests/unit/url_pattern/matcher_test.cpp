@@ -2,6 +2,7 @@
 // so they must give exactly what the standard's regular expression gives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,42 @@ TEST(UrlPatternMatcher, OriginPatternAgainstParsedUrls) {
   EXPECT_TRUE(copy.test(Url::parse("https://app.quorvane.com/x").value()));
   UrlPattern moved = std::move(copy);
   EXPECT_FALSE(moved.test(Url::parse("https://other.example/").value()));
+}
+
+// std::regex lacks the "v" flag's class set operations and named groups; they are rewritten
+// into lookaheads and plain groups, and the component's own groups must still be found.
+TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
+  const struct {
+    const char* pathname;
+    const char* input;
+    bool matches;
+  } cases[] = {
+      {"/([\\w--[0-9]]+)", "/abc", true},
+      {"/([\\w--[0-9]]+)", "/a1", false},
+      {"/([[a-z]&&[^aeiou]]+)", "/xyz", true},
+      {"/([[a-z]&&[^aeiou]]+)", "/xaz", false},
+      {"/([^[a-c]--b])", "/b", true},
+      {"/([^[a-c]--b])", "/a", false},
+      {"/([^[a-c]--b])", "/z", true},
+      {"/([[0-9][a-f]]+)", "/09af", true},
+      {"/([[0-9][a-f]]+)", "/09ag", false},
+  };
+  for (const auto& c : cases) {
+    auto pattern = UrlPattern::parse(UrlPatternInit{.pathname = c.pathname});
+    ASSERT_TRUE(pattern.ok()) << c.pathname << ": " << pattern.error().message;
+    EXPECT_EQ(pattern->test(UrlPatternInit{.pathname = c.input}), c.matches) << c.pathname << " on " << c.input;
+  }
+
+  auto named = UrlPattern::parse(UrlPatternInit{.pathname = "/:first((?<inner>a+)b?)-:second"});
+  ASSERT_TRUE(named.ok()) << named.error().message;
+  auto result = named->exec(UrlPatternInit{.pathname = "/aab-zz"});
+  ASSERT_TRUE(result.has_value());
+  const std::map<std::string, std::optional<std::string>> groups = {{"first", "aab"}, {"second", "zz"}};
+  EXPECT_EQ(result->pathname.groups, groups);
+
+  for (const char* refused : {"/(\\q)", "/([a-z)", "/(\\e+)"}) {
+    EXPECT_FALSE(UrlPattern::parse(UrlPatternInit{.pathname = refused}).ok()) << refused;
+  }
 }
 
 TEST(UrlPatternMatcher, RefusedPatternsNameTheFault) {
