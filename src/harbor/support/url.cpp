@@ -4,6 +4,7 @@
 // bytes one by one gives the same text as encoding the code point.
 #include "harbor/support/url.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -67,13 +68,15 @@ void percent_encode_byte(std::string& out, char c) {
 }
 
 void percent_encode(std::string& out, std::string_view input, const ByteSet& set) {
-  for (const char c : input) {
-    if (set.contains(c)) {
-      percent_encode_byte(out, c);
-    } else {
-      out += c;
-    }
+  // Copies runs that need no encoding whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (!set.contains(input[i])) continue;
+    out.append(input.data() + run, i - run);
+    percent_encode_byte(out, input[i]);
+    run = i + 1;
   }
+  out.append(input.data() + run, input.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {
@@ -343,7 +346,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     return serialize_ipv6(*address);
   }
   if (is_opaque) return parse_opaque_host(input);
-  auto ascii_domain = domain_to_ascii(percent_decode(input), false);
+  auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
+                                                                  : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -363,7 +367,9 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 namespace {
 
 void ascii_lowercase_into(std::string& out, std::string_view text) {
-  for (const char c : text) out += to_lower(c);
+  const std::size_t from = out.size();
+  out.append(text);
+  for (std::size_t i = from; i < out.size(); ++i) out[i] = to_lower(out[i]);
 }
 
 // The label separators of UTS #46: "." and the ideographic and fullwidth full stops
@@ -376,13 +382,40 @@ std::size_t label_separator_at(std::string_view s, std::size_t i) {
   return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1" ? 3 : 0;
 }
 
+// The checks beStrict adds (UseSTD3ASCIIRules, CheckHyphens, VerifyDnsLength), on the
+// ASCII result: the libraries skip them for labels that are ASCII already, and Wine's
+// IdnToAscii refuses even "b\u00FCcher.example" under its STD3 flag.
+bool is_strict_valid_domain(std::string_view domain) {
+  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);  // the root label
+  if (domain.empty() || domain.size() > 253) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = std::min(domain.find('.', start), domain.size());
+    const std::string_view label = domain.substr(start, dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    if (label.size() >= 4 && label.substr(2, 2) == "--" && label.substr(0, 2) != "xn") return false;
+    for (const char c : label) {
+      if (!(is_ascii_alpha(c) || is_ascii_digit(c) || c == '-')) return false;
+    }
+    if (dot == domain.size()) return true;
+    start = dot + 1;
+  }
+}
+
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   if (be_strict) {
-    auto result = platform::idna_to_ascii(utf8_scrub(domain), true);
-    if (!result || result->empty()) return make_error("domain-to-ASCII");
-    return result;
+    std::string out;
+    if (is_ascii(domain)) {
+      ascii_lowercase_into(out, domain);
+    } else {
+      auto result = platform::idna_to_ascii(utf8_scrub(domain));
+      if (!result) return make_error("domain-to-ASCII");
+      out = std::move(*result);
+    }
+    if (!is_strict_valid_domain(out)) return make_error("domain-to-ASCII");
+    return out;
   }
   // An ASCII domain only lowercases: the URL Standard leaves its Punycode unchecked, and
   // most hosts never reach the library.
@@ -404,7 +437,7 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
     if (is_ascii(label) && !(label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--"))) {
       ascii_lowercase_into(out, label);
     } else {
-      auto ascii = platform::idna_to_ascii(label, false);
+      auto ascii = platform::idna_to_ascii(label);
       if (!ascii) return make_error("domain-to-ASCII");
       out += *ascii;
     }
@@ -497,7 +530,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   // ASCII tabs and newlines go anywhere; copy only when there are some.
   std::string cleaned;
   std::string_view input = raw;
-  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (const char c : raw) has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  if (has_tab_or_newline) {
     cleaned.reserve(raw.size());
     for (const char c : raw) {
       if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
@@ -514,6 +549,13 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   const auto size = static_cast<std::ptrdiff_t>(input.size());
   const auto remaining = [&](std::ptrdiff_t p) {
     return p + 1 < size ? input.substr(static_cast<std::size_t>(p + 1)) : std::string_view();
+  };
+  // The states that gather text take a run of ordinary bytes at once: `stop` says which
+  // bytes the state must see one by one. Leaves `pointer` on the run's last byte.
+  const auto take_run = [&](std::ptrdiff_t& p, auto stop) {
+    const std::ptrdiff_t begin = p;
+    while (p + 1 < size && !stop(input[static_cast<std::size_t>(p + 1)])) ++p;
+    return input.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(p - begin + 1));
   };
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -534,7 +576,12 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
 
       case State::kScheme:
         if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer += to_lower(static_cast<char>(c));
+          const std::string_view run = take_run(pointer, [](char b) {
+            return !(is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.');
+          });
+          const std::size_t from = buffer.size();
+          buffer += run;
+          for (std::size_t i = from; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
         } else if (c == ':') {
           const bool buffer_special = is_special_scheme(buffer);
           if (has_override) {
@@ -691,7 +738,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           buffer.clear();
           state = State::kHost;
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) {
+            return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\');
+          });
         }
         break;
 
@@ -721,7 +770,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) {
+            return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || (special && b == '\\');
+          });
         }
         break;
 
@@ -821,7 +872,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kPathStart;
           }
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [](char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
         }
         break;
 
@@ -863,10 +914,10 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             url.m_fragment = std::string();
             state = State::kFragment;
           }
-        } else if (kPathSet.contains(static_cast<char>(c))) {
-          percent_encode_byte(buffer, static_cast<char>(c));
         } else {
-          buffer += static_cast<char>(c);
+          percent_encode(buffer, take_run(pointer, [&](char b) {
+            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
+          }), kPathSet);
         }
         break;
 
@@ -887,11 +938,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          if (kC0ControlSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(path, static_cast<char>(c));
-          } else {
-            path += static_cast<char>(c);
-          }
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
         }
         break;
       }
@@ -906,18 +953,12 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kFragment;
           }
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [&](char b) { return !has_override && b == '#'; });
         }
         break;
 
       case State::kFragment:
-        if (c != -1) {
-          if (kFragmentSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(*url.m_fragment, static_cast<char>(c));
-          } else {
-            *url.m_fragment += static_cast<char>(c);
-          }
-        }
+        if (c != -1) percent_encode(*url.m_fragment, take_run(pointer, [](char) { return false; }), kFragmentSet);
         break;
     }
     // Stop once a state has handled the end of input without stepping back.
