@@ -5,9 +5,14 @@
 namespace harbor::acl {
 namespace {
 
-bool origin_matches(const GrantOrigin& grant, const ExecutionOrigin& call) {
-  if (grant.is_local()) return call.local;
-  return !call.local && call.url.has_value() && grant.remote->matches(*call.url);
+// Local or remote must agree first; that test is nearly free.
+bool same_kind(const GrantOrigin& grant, const ExecutionOrigin& call) {
+  return grant.is_local() == call.local && (call.local || call.url.has_value());
+}
+
+// For a remote grant, the page URL against its compiled pattern.
+bool pattern_matches(const GrantOrigin& grant, const ExecutionOrigin& call) {
+  return grant.is_local() || grant.remote->matches(*call.url);
 }
 
 bool any_glob_matches(const std::vector<WindowGlob>& globs, std::string_view label) {
@@ -30,8 +35,10 @@ AccessRuleStore::AccessRuleStore(ManifestTable manifests, ResolvedAccessRules ru
       m_command_scopes(std::move(rules.command_scope_table)),
       m_global_scopes(std::move(rules.global_scope_table)),
       m_has_app_manifest(rules.has_app_manifest) {
-  for (const auto& [id, values] : m_command_scopes) m_command_scope_cache.emplace_hint(m_command_scope_cache.end(), id, ScopeCacheSlot{});
-  for (const auto& [key, values] : m_global_scopes) m_global_scope_cache.emplace_hint(m_global_scope_cache.end(), key, ScopeCacheSlot{});
+  for (const auto& [id, values] : m_command_scopes)
+    m_command_scope_cache.emplace_hint(m_command_scope_cache.end(), id, ScopeCacheSlot{});
+  for (const auto& [key, values] : m_global_scopes)
+    m_global_scope_cache.emplace_hint(m_global_scope_cache.end(), key, ScopeCacheSlot{});
 }
 
 std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access(std::string_view key,
@@ -42,7 +49,8 @@ std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access
   if (auto denied = m_denied.find(key); denied != m_denied.end()) {
     for (const CommandGrant& grant : denied->second) {
       bool everywhere = grant.windows.empty() && grant.webviews.empty();
-      if ((everywhere || labels_match(grant, window_label, webview_label)) && origin_matches(grant.origin, origin))
+      if (same_kind(grant.origin, origin) && (everywhere || labels_match(grant, window_label, webview_label)) &&
+          pattern_matches(grant.origin, origin))
         return std::nullopt;
     }
   }
@@ -50,8 +58,9 @@ std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access
   if (allowed == m_allowed.end()) return std::nullopt;
   std::vector<CommandGrant> selected;
   for (const CommandGrant& grant : allowed->second) {
-    // The globs are cheaper to test than a remote pattern, and both must hold.
-    if (labels_match(grant, window_label, webview_label) && origin_matches(grant.origin, origin))
+    // Cheapest test first: the kind of origin, then the globs, then a remote pattern.
+    if (same_kind(grant.origin, origin) && labels_match(grant, window_label, webview_label) &&
+        pattern_matches(grant.origin, origin))
       selected.push_back(grant);
   }
   if (selected.empty()) return std::nullopt;
@@ -124,7 +133,8 @@ Result<CollectedScope> AccessRuleStore::collect_global_scope(std::string_view mo
   auto values = m_global_scopes.find(module_key);
   auto slot = m_global_scope_cache.find(module_key);
   if (values == m_global_scopes.end() || slot == m_global_scope_cache.end()) return CollectedScope{};
-  Result<const CollectedScope*> cached = cached_scope(slot->second, values->second, entry_type, decode ? &decode : nullptr);
+  Result<const CollectedScope*> cached =
+      cached_scope(slot->second, values->second, entry_type, decode ? &decode : nullptr);
   if (!cached) return cached.take_error();
   return **cached;
 }
@@ -151,9 +161,8 @@ ExecutionOrigin classify_page_url(const support::Url& page, const OriginContext&
   // 3. A registered custom protocol other than the asset protocol: http://N.localhost/,
   // or N://localhost/ on Linux.
   auto is_custom = [&](std::string_view name) {
-    return name != context.asset_protocol &&
-           std::find(context.custom_protocols.begin(), context.custom_protocols.end(), name) !=
-               context.custom_protocols.end();
+    return name != context.asset_protocol && std::find(context.custom_protocols.begin(), context.custom_protocols.end(),
+                                                       name) != context.custom_protocols.end();
   };
   if (scheme == asset_scheme && host.size() > kLocalhostSuffix.size() && host.ends_with(kLocalhostSuffix) &&
       is_custom(std::string_view(host).substr(0, host.size() - kLocalhostSuffix.size())))

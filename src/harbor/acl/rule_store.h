@@ -91,10 +91,10 @@ class AccessRuleStore {
 
 /// What the bridge needs to classify a page as local or remote.
 struct OriginContext {
-  std::string asset_protocol = "harbor";        // framework protocol name
+  std::string asset_protocol = "harbor";  // framework protocol name
   bool use_https_scheme = false;
-  std::optional<support::Url> base_url;          // the front-end URL when it is a URL
-  std::vector<std::string> custom_protocols;    // registered with the web view
+  std::optional<support::Url> base_url;       // the front-end URL when it is a URL
+  std::vector<std::string> custom_protocols;  // registered with the web view
 };
 
 /// Local or remote, tested in the fixed order (asset protocol, base URL, custom protocol).

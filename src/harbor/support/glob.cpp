@@ -8,8 +8,8 @@ namespace {
 struct Literal {
   char c;
 };
-struct AnyChar {};      // "?"
-struct AnySequence {};  // "*", and "**" as the last component
+struct AnyChar {};        // "?"
+struct AnySequence {};    // "*", and "**" as the last component
 struct AnyComponents {};  // "**/": zero or more whole components
 struct CharSet {
   struct Range {

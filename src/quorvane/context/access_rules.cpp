@@ -27,6 +27,12 @@ std::string any_path_of(std::string_view origin) {
   return std::string(origin.substr(0, end)) + "/*";
 }
 
+// Names a value of the capability in a fatal diagnostic.
+std::string capability_value(std::string_view what, std::string_view value) {
+  return "capability " + std::string(table::kCapabilityIdentifier) + ": " + std::string(what) + " \"" +
+         std::string(value) + "\"";
+}
+
 std::string permission_word(std::string_view command) {
   std::string word(command);
   std::replace(word.begin(), word.end(), '_', '-');
@@ -78,9 +84,9 @@ std::vector<GrantedKey> granted_keys() {
   for (const table::ModuleAccess& module : table::kModules) {
     for (std::string_view command : module.commands) {
       if (!table::is_granted(module, command)) continue;
-      GrantedKey granted{std::string(table::kCommandKeyPrefix) + std::string(module.module_word) + "|" +
-                             std::string(command),
-                         std::nullopt};
+      GrantedKey granted{
+          std::string(table::kCommandKeyPrefix) + std::string(module.module_word) + "|" + std::string(command),
+          std::nullopt};
       std::uint64_t next_scope_id = 1;
       for (const table::CapabilityPermission& p : table::kCapabilityPermissions) {
         if (!p.origin_scope) continue;
@@ -98,7 +104,7 @@ std::vector<GrantedKey> granted_keys() {
 std::vector<acl::WindowGlob> compile_globs(std::span<const std::string_view> globs) {
   std::vector<acl::WindowGlob> compiled;
   for (std::string_view g : globs)
-    compiled.push_back(expect(harbor::support::compile_glob_pattern(g), "window glob \"" + std::string(g) + "\""));
+    compiled.push_back(expect(harbor::support::compile_glob_pattern(g), capability_value("window glob", g)));
   return compiled;
 }
 
@@ -118,8 +124,9 @@ acl::ManifestTable build_access_manifests() {
   return manifests;
 }
 
-acl::ResolvedAccessRules build_resolved_access_rules() {
-  const std::vector<std::string> origins = remote_origin_patterns();
+acl::ResolvedAccessRules build_resolved_access_rules() { return build_resolved_access_rules(remote_origin_patterns()); }
+
+acl::ResolvedAccessRules build_resolved_access_rules(const std::vector<std::string>& origins) {
   acl::ResolvedAccessRules rules;
   for (GrantedKey& granted : granted_keys()) {
     std::vector<acl::CommandGrant> grants;
@@ -130,7 +137,7 @@ acl::ResolvedAccessRules build_resolved_access_rules() {
     if (table::kCapabilityLocal) add_grant(acl::GrantOrigin::make_local());
     for (const std::string& origin : origins)
       add_grant(acl::GrantOrigin::make_remote(
-          expect(acl::parse_origin_pattern(origin), "origin pattern \"" + origin + "\"")));
+          expect(acl::parse_origin_pattern(origin), capability_value("origin pattern", origin))));
     acl::insert_command_grant(rules.allowed_command_map, std::move(granted.key), std::move(grants));
   }
 

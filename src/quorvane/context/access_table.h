@@ -32,18 +32,31 @@ struct ModuleAccess {
 // --- Commands and default sets -------------------------------------------------------
 
 inline constexpr std::string_view kCoreDefault[] = {
-    "core:path:default",  "core:event:default", "core:window:default",    "core:webview:default", "core:app:default",
-    "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default"};
+    "core:path:default",  "core:event:default",     "core:window:default", "core:webview:default", "core:app:default",
+    "core:image:default", "core:resources:default", "core:menu:default",   "core:tray:default"};
 
-inline constexpr std::string_view kAppCommands[] = {
-    "app_hide",         "app_show",      "bundle_type",       "default_window_icon",
-    "exit",             "fetch_data_store_identifiers",       "fetch_profile_identifiers",
-    "harbor_version",   "identifier",    "name",              "register_listener",
-    "remove_data_store", "remove_listener", "remove_profile", "set_app_theme",
-    "set_dock_visibility", "supports_multiple_windows",       "version"};
-inline constexpr std::string_view kAppDefault[] = {
-    "allow-version",    "allow-name",           "allow-harbor-version",  "allow-identifier",
-    "allow-bundle-type", "allow-register-listener", "allow-remove-listener", "allow-supports-multiple-windows"};
+inline constexpr std::string_view kAppCommands[] = {"app_hide",
+                                                    "app_show",
+                                                    "bundle_type",
+                                                    "default_window_icon",
+                                                    "exit",
+                                                    "fetch_data_store_identifiers",
+                                                    "fetch_profile_identifiers",
+                                                    "harbor_version",
+                                                    "identifier",
+                                                    "name",
+                                                    "register_listener",
+                                                    "remove_data_store",
+                                                    "remove_listener",
+                                                    "remove_profile",
+                                                    "set_app_theme",
+                                                    "set_dock_visibility",
+                                                    "supports_multiple_windows",
+                                                    "version"};
+inline constexpr std::string_view kAppDefault[] = {"allow-version",         "allow-name",
+                                                   "allow-harbor-version",  "allow-identifier",
+                                                   "allow-bundle-type",     "allow-register-listener",
+                                                   "allow-remove-listener", "allow-supports-multiple-windows"};
 
 inline constexpr std::string_view kEventCommands[] = {"emit", "emit_to", "listen", "unlisten"};
 inline constexpr std::string_view kEventDefault[] = {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"};
@@ -52,98 +65,214 @@ inline constexpr std::string_view kImageCommands[] = {"from_bytes", "from_path",
 inline constexpr std::string_view kImageDefault[] = {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba",
                                                      "allow-size"};
 
-inline constexpr std::string_view kMenuCommands[] = {
-    "append",          "create_default",  "get",
-    "insert",          "is_checked",      "is_enabled",
-    "items",           "new",             "popup",
-    "prepend",         "remove",          "remove_at",
-    "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-    "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked",
-    "set_enabled",     "set_icon",        "set_text",
-    "text"};
-inline constexpr std::string_view kMenuDefault[] = {
-    "allow-new",           "allow-append",           "allow-prepend",
-    "allow-insert",        "allow-remove",           "allow-remove-at",
-    "allow-items",         "allow-get",              "allow-popup",
-    "allow-create-default", "allow-set-as-app-menu", "allow-set-as-window-menu",
-    "allow-text",          "allow-set-text",         "allow-is-enabled",
-    "allow-set-enabled",   "allow-set-accelerator",  "allow-set-as-windows-menu-for-nsapp",
-    "allow-set-as-help-menu-for-nsapp", "allow-is-checked", "allow-set-checked",
-    "allow-set-icon"};
+inline constexpr std::string_view kMenuCommands[] = {"append",
+                                                     "create_default",
+                                                     "get",
+                                                     "insert",
+                                                     "is_checked",
+                                                     "is_enabled",
+                                                     "items",
+                                                     "new",
+                                                     "popup",
+                                                     "prepend",
+                                                     "remove",
+                                                     "remove_at",
+                                                     "set_accelerator",
+                                                     "set_as_app_menu",
+                                                     "set_as_help_menu_for_nsapp",
+                                                     "set_as_window_menu",
+                                                     "set_as_windows_menu_for_nsapp",
+                                                     "set_checked",
+                                                     "set_enabled",
+                                                     "set_icon",
+                                                     "set_text",
+                                                     "text"};
+inline constexpr std::string_view kMenuDefault[] = {"allow-new",
+                                                    "allow-append",
+                                                    "allow-prepend",
+                                                    "allow-insert",
+                                                    "allow-remove",
+                                                    "allow-remove-at",
+                                                    "allow-items",
+                                                    "allow-get",
+                                                    "allow-popup",
+                                                    "allow-create-default",
+                                                    "allow-set-as-app-menu",
+                                                    "allow-set-as-window-menu",
+                                                    "allow-text",
+                                                    "allow-set-text",
+                                                    "allow-is-enabled",
+                                                    "allow-set-enabled",
+                                                    "allow-set-accelerator",
+                                                    "allow-set-as-windows-menu-for-nsapp",
+                                                    "allow-set-as-help-menu-for-nsapp",
+                                                    "allow-is-checked",
+                                                    "allow-set-checked",
+                                                    "allow-set-icon"};
 
-inline constexpr std::string_view kPathCommands[] = {"basename", "dirname",  "extname",
-                                                     "is_absolute", "join", "normalize",
-                                                     "resolve",  "resolve_directory", "resolve_external_bin"};
-inline constexpr std::string_view kPathDefault[] = {
-    "allow-resolve-directory", "allow-resolve-external-bin", "allow-resolve", "allow-normalize", "allow-join",
-    "allow-dirname",           "allow-extname",              "allow-basename", "allow-is-absolute"};
+inline constexpr std::string_view kPathCommands[] = {
+    "basename",  "dirname", "extname",           "is_absolute",         "join",
+    "normalize", "resolve", "resolve_directory", "resolve_external_bin"};
+inline constexpr std::string_view kPathDefault[] = {"allow-resolve-directory",
+                                                    "allow-resolve-external-bin",
+                                                    "allow-resolve",
+                                                    "allow-normalize",
+                                                    "allow-join",
+                                                    "allow-dirname",
+                                                    "allow-extname",
+                                                    "allow-basename",
+                                                    "allow-is-absolute"};
 
 inline constexpr std::string_view kResourcesCommands[] = {"close"};
 inline constexpr std::string_view kResourcesDefault[] = {"allow-close"};
 
-inline constexpr std::string_view kTrayCommands[] = {
-    "get_by_id",       "new",
-    "remove_by_id",    "set_icon",
-    "set_icon_as_template", "set_icon_templated",
-    "set_icon_with_as_template", "set_menu",
-    "set_native_icon", "set_show_menu_on_left_click",
-    "set_show_menu_on_right_click", "set_temp_dir_path",
-    "set_title",       "set_tooltip",
-    "set_visible",     "show_menu"};
-inline constexpr std::string_view kTrayDefault[] = {
-    "allow-new",          "allow-get-by-id",     "allow-remove-by-id",
-    "allow-set-icon",     "allow-set-menu",      "allow-set-tooltip",
-    "allow-set-title",    "allow-set-visible",   "allow-set-temp-dir-path",
-    "allow-set-icon-templated", "allow-set-native-icon", "allow-set-show-menu-on-left-click",
-    "allow-set-show-menu-on-right-click", "allow-show-menu", "allow-set-icon-as-template",
-    "allow-set-icon-with-as-template"};
+inline constexpr std::string_view kTrayCommands[] = {"get_by_id",
+                                                     "new",
+                                                     "remove_by_id",
+                                                     "set_icon",
+                                                     "set_icon_as_template",
+                                                     "set_icon_templated",
+                                                     "set_icon_with_as_template",
+                                                     "set_menu",
+                                                     "set_native_icon",
+                                                     "set_show_menu_on_left_click",
+                                                     "set_show_menu_on_right_click",
+                                                     "set_temp_dir_path",
+                                                     "set_title",
+                                                     "set_tooltip",
+                                                     "set_visible",
+                                                     "show_menu"};
+inline constexpr std::string_view kTrayDefault[] = {"allow-new",
+                                                    "allow-get-by-id",
+                                                    "allow-remove-by-id",
+                                                    "allow-set-icon",
+                                                    "allow-set-menu",
+                                                    "allow-set-tooltip",
+                                                    "allow-set-title",
+                                                    "allow-set-visible",
+                                                    "allow-set-temp-dir-path",
+                                                    "allow-set-icon-templated",
+                                                    "allow-set-native-icon",
+                                                    "allow-set-show-menu-on-left-click",
+                                                    "allow-set-show-menu-on-right-click",
+                                                    "allow-show-menu",
+                                                    "allow-set-icon-as-template",
+                                                    "allow-set-icon-with-as-template"};
 
-inline constexpr std::string_view kWebviewCommands[] = {
-    "clear_all_browsing_data", "create_webview",       "create_webview_window",
-    "get_all_webviews",        "internal_toggle_devtools", "print",
-    "reparent",                "set_webview_auto_resize", "set_webview_background_color",
-    "set_webview_focus",       "set_webview_position", "set_webview_size",
-    "set_webview_zoom",        "webview_close",        "webview_hide",
-    "webview_position",        "webview_show",         "webview_size"};
+inline constexpr std::string_view kWebviewCommands[] = {"clear_all_browsing_data",
+                                                        "create_webview",
+                                                        "create_webview_window",
+                                                        "get_all_webviews",
+                                                        "internal_toggle_devtools",
+                                                        "print",
+                                                        "reparent",
+                                                        "set_webview_auto_resize",
+                                                        "set_webview_background_color",
+                                                        "set_webview_focus",
+                                                        "set_webview_position",
+                                                        "set_webview_size",
+                                                        "set_webview_zoom",
+                                                        "webview_close",
+                                                        "webview_hide",
+                                                        "webview_position",
+                                                        "webview_show",
+                                                        "webview_size"};
 inline constexpr std::string_view kWebviewDefault[] = {"allow-get-all-webviews", "allow-webview-position",
                                                        "allow-webview-size", "allow-internal-toggle-devtools"};
 
-inline constexpr std::string_view kWindowCommands[] = {
-    "activity_name",          "available_monitors",     "center",
-    "close",                  "create",                 "current_monitor",
-    "cursor_position",        "destroy",                "get_all_windows",
-    "hide",                   "inner_position",         "inner_size",
-    "internal_toggle_maximize", "is_always_on_top",     "is_closable",
-    "is_decorated",           "is_enabled",             "is_focused",
-    "is_fullscreen",          "is_maximizable",         "is_maximized",
-    "is_minimizable",         "is_minimized",           "is_resizable",
-    "is_visible",             "maximize",               "minimize",
-    "monitor_from_point",     "outer_position",         "outer_size",
-    "primary_monitor",        "request_user_attention", "scale_factor",
-    "scene_identifier",       "set_always_on_bottom",   "set_always_on_top",
-    "set_background_color",   "set_badge_count",        "set_badge_label",
-    "set_closable",           "set_content_protected",  "set_cursor_grab",
-    "set_cursor_icon",        "set_cursor_position",    "set_cursor_visible",
-    "set_decorations",        "set_effects",            "set_enabled",
-    "set_focus",              "set_focusable",          "set_fullscreen",
-    "set_fullscreen_on_monitor", "set_icon",            "set_ignore_cursor_events",
-    "set_max_size",           "set_maximizable",        "set_min_size",
-    "set_minimizable",        "set_overlay_icon",       "set_position",
-    "set_progress_bar",       "set_resizable",          "set_shadow",
-    "set_simple_fullscreen",  "set_size",               "set_size_constraints",
-    "set_skip_taskbar",       "set_theme",              "set_title",
-    "set_title_bar_style",    "set_visible_on_all_workspaces", "show",
-    "start_dragging",         "start_resize_dragging",  "theme",
-    "title",                  "toggle_maximize",        "unmaximize",
-    "unminimize"};
-inline constexpr std::string_view kWindowDefault[] = {
-    "allow-get-all-windows",  "allow-scale-factor",     "allow-inner-position",  "allow-outer-position",
-    "allow-inner-size",       "allow-outer-size",       "allow-is-fullscreen",   "allow-is-minimized",
-    "allow-is-maximized",     "allow-is-focused",       "allow-is-decorated",    "allow-is-resizable",
-    "allow-is-maximizable",   "allow-is-minimizable",   "allow-is-closable",     "allow-is-visible",
-    "allow-is-enabled",       "allow-title",            "allow-current-monitor", "allow-primary-monitor",
-    "allow-monitor-from-point", "allow-available-monitors", "allow-cursor-position", "allow-theme",
-    "allow-is-always-on-top", "allow-activity-name",    "allow-scene-identifier", "allow-internal-toggle-maximize"};
+inline constexpr std::string_view kWindowCommands[] = {"activity_name",
+                                                       "available_monitors",
+                                                       "center",
+                                                       "close",
+                                                       "create",
+                                                       "current_monitor",
+                                                       "cursor_position",
+                                                       "destroy",
+                                                       "get_all_windows",
+                                                       "hide",
+                                                       "inner_position",
+                                                       "inner_size",
+                                                       "internal_toggle_maximize",
+                                                       "is_always_on_top",
+                                                       "is_closable",
+                                                       "is_decorated",
+                                                       "is_enabled",
+                                                       "is_focused",
+                                                       "is_fullscreen",
+                                                       "is_maximizable",
+                                                       "is_maximized",
+                                                       "is_minimizable",
+                                                       "is_minimized",
+                                                       "is_resizable",
+                                                       "is_visible",
+                                                       "maximize",
+                                                       "minimize",
+                                                       "monitor_from_point",
+                                                       "outer_position",
+                                                       "outer_size",
+                                                       "primary_monitor",
+                                                       "request_user_attention",
+                                                       "scale_factor",
+                                                       "scene_identifier",
+                                                       "set_always_on_bottom",
+                                                       "set_always_on_top",
+                                                       "set_background_color",
+                                                       "set_badge_count",
+                                                       "set_badge_label",
+                                                       "set_closable",
+                                                       "set_content_protected",
+                                                       "set_cursor_grab",
+                                                       "set_cursor_icon",
+                                                       "set_cursor_position",
+                                                       "set_cursor_visible",
+                                                       "set_decorations",
+                                                       "set_effects",
+                                                       "set_enabled",
+                                                       "set_focus",
+                                                       "set_focusable",
+                                                       "set_fullscreen",
+                                                       "set_fullscreen_on_monitor",
+                                                       "set_icon",
+                                                       "set_ignore_cursor_events",
+                                                       "set_max_size",
+                                                       "set_maximizable",
+                                                       "set_min_size",
+                                                       "set_minimizable",
+                                                       "set_overlay_icon",
+                                                       "set_position",
+                                                       "set_progress_bar",
+                                                       "set_resizable",
+                                                       "set_shadow",
+                                                       "set_simple_fullscreen",
+                                                       "set_size",
+                                                       "set_size_constraints",
+                                                       "set_skip_taskbar",
+                                                       "set_theme",
+                                                       "set_title",
+                                                       "set_title_bar_style",
+                                                       "set_visible_on_all_workspaces",
+                                                       "show",
+                                                       "start_dragging",
+                                                       "start_resize_dragging",
+                                                       "theme",
+                                                       "title",
+                                                       "toggle_maximize",
+                                                       "unmaximize",
+                                                       "unminimize"};
+inline constexpr std::string_view kWindowDefault[] = {"allow-get-all-windows",    "allow-scale-factor",
+                                                      "allow-inner-position",     "allow-outer-position",
+                                                      "allow-inner-size",         "allow-outer-size",
+                                                      "allow-is-fullscreen",      "allow-is-minimized",
+                                                      "allow-is-maximized",       "allow-is-focused",
+                                                      "allow-is-decorated",       "allow-is-resizable",
+                                                      "allow-is-maximizable",     "allow-is-minimizable",
+                                                      "allow-is-closable",        "allow-is-visible",
+                                                      "allow-is-enabled",         "allow-title",
+                                                      "allow-current-monitor",    "allow-primary-monitor",
+                                                      "allow-monitor-from-point", "allow-available-monitors",
+                                                      "allow-cursor-position",    "allow-theme",
+                                                      "allow-is-always-on-top",   "allow-activity-name",
+                                                      "allow-scene-identifier",   "allow-internal-toggle-maximize"};
 
 inline constexpr std::string_view kDeepLinkCommands[] = {"get_current", "is_registered", "register", "unregister"};
 inline constexpr std::string_view kDeepLinkDefault[] = {"allow-get-current"};
@@ -189,8 +318,7 @@ struct CapabilityPermission {
 };
 
 inline constexpr std::string_view kCapabilityIdentifier = "quorvane-main";
-inline constexpr std::string_view kCapabilityDescription =
-    "The Quorvane web application's commands in the main window";
+inline constexpr std::string_view kCapabilityDescription = "The Quorvane web application's commands in the main window";
 inline constexpr std::string_view kCapabilityWindows[] = {"main"};
 inline constexpr bool kCapabilityLocal = true;
 /// Remote origins after the production and the staging origin (which are build settings).
@@ -345,10 +473,9 @@ static_assert(command_count("core:app") == 18 && command_count("core:event") == 
               command_count("updater") == 4);
 static_assert(std::size(kCoreDefault) == 9 && std::size(kAppDefault) == 8 && std::size(kEventDefault) == 4 &&
               std::size(kImageDefault) == 5 && std::size(kMenuDefault) == 22 && std::size(kPathDefault) == 9 &&
-              std::size(kResourcesDefault) == 1 && std::size(kTrayDefault) == 16 &&
-              std::size(kWebviewDefault) == 4 && std::size(kWindowDefault) == 28 &&
-              std::size(kDeepLinkDefault) == 1 && std::size(kOpenerDefault) == 3 && std::size(kProcessDefault) == 2 &&
-              std::size(kUpdaterDefault) == 4);
+              std::size(kResourcesDefault) == 1 && std::size(kTrayDefault) == 16 && std::size(kWebviewDefault) == 4 &&
+              std::size(kWindowDefault) == 28 && std::size(kDeepLinkDefault) == 1 && std::size(kOpenerDefault) == 3 &&
+              std::size(kProcessDefault) == 2 && std::size(kUpdaterDefault) == 4);
 static_assert(granted_count() == 108);
 static_assert(granted_count("core:app") == 8 && granted_count("deep-link") == 1 && granted_count("core:event") == 4 &&
               granted_count("core:image") == 5 && granted_count("core:menu") == 22 && granted_count("opener") == 1 &&

@@ -1,12 +1,14 @@
 // The generated manifests and rules against the figures the application is built to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engines.h"
+#include "harbor/runtime/fatal.h"
 #include "quorvane/context/access_rules.h"
 
 namespace {
@@ -37,9 +39,9 @@ TEST(AccessManifests, FourteenManifestsWithTheirPermissionCounts) {
             (Names{"core", "core:app", "core:event", "core:image", "core:menu", "core:path", "core:resources",
                    "core:tray", "core:webview", "core:window", "deep-link", "opener", "process", "updater"}));
   const std::map<std::string, std::size_t> expected{
-      {"core", 0},         {"core:app", 36},   {"core:event", 8},    {"core:image", 10}, {"core:menu", 44},
-      {"core:path", 18},   {"core:resources", 2}, {"core:tray", 32}, {"core:webview", 36}, {"core:window", 158},
-      {"deep-link", 8},    {"opener", 7},      {"process", 4},       {"updater", 8}};
+      {"core", 0},       {"core:app", 36},      {"core:event", 8}, {"core:image", 10},   {"core:menu", 44},
+      {"core:path", 18}, {"core:resources", 2}, {"core:tray", 32}, {"core:webview", 36}, {"core:window", 158},
+      {"deep-link", 8},  {"opener", 7},         {"process", 4},    {"updater", 8}};
   std::size_t total = 0;
   for (const auto& [key, m] : manifests()) {
     EXPECT_EQ(m.permissions.size(), expected.at(key)) << key;
@@ -109,11 +111,28 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
       {"core:event", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
       {"core:image", {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
       {"core:menu",
-       {"allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove", "allow-remove-at", "allow-items",
-        "allow-get", "allow-popup", "allow-create-default", "allow-set-as-app-menu", "allow-set-as-window-menu",
-        "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled", "allow-set-accelerator",
-        "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp", "allow-is-checked",
-        "allow-set-checked", "allow-set-icon"}},
+       {"allow-new",
+        "allow-append",
+        "allow-prepend",
+        "allow-insert",
+        "allow-remove",
+        "allow-remove-at",
+        "allow-items",
+        "allow-get",
+        "allow-popup",
+        "allow-create-default",
+        "allow-set-as-app-menu",
+        "allow-set-as-window-menu",
+        "allow-text",
+        "allow-set-text",
+        "allow-is-enabled",
+        "allow-set-enabled",
+        "allow-set-accelerator",
+        "allow-set-as-windows-menu-for-nsapp",
+        "allow-set-as-help-menu-for-nsapp",
+        "allow-is-checked",
+        "allow-set-checked",
+        "allow-set-icon"}},
       {"core:path",
        {"allow-resolve-directory", "allow-resolve-external-bin", "allow-resolve", "allow-normalize", "allow-join",
         "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"}},
@@ -125,15 +144,20 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
         "allow-show-menu", "allow-set-icon-as-template", "allow-set-icon-with-as-template"}},
       {"core:webview",
        {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools"}},
-      {"core:window",
-       {"allow-get-all-windows",    "allow-scale-factor",       "allow-inner-position",  "allow-outer-position",
-        "allow-inner-size",         "allow-outer-size",         "allow-is-fullscreen",   "allow-is-minimized",
-        "allow-is-maximized",       "allow-is-focused",         "allow-is-decorated",    "allow-is-resizable",
-        "allow-is-maximizable",     "allow-is-minimizable",     "allow-is-closable",     "allow-is-visible",
-        "allow-is-enabled",         "allow-title",              "allow-current-monitor", "allow-primary-monitor",
-        "allow-monitor-from-point", "allow-available-monitors", "allow-cursor-position", "allow-theme",
-        "allow-is-always-on-top",   "allow-activity-name",      "allow-scene-identifier",
-        "allow-internal-toggle-maximize"}},
+      {"core:window", {"allow-get-all-windows",    "allow-scale-factor",
+                       "allow-inner-position",     "allow-outer-position",
+                       "allow-inner-size",         "allow-outer-size",
+                       "allow-is-fullscreen",      "allow-is-minimized",
+                       "allow-is-maximized",       "allow-is-focused",
+                       "allow-is-decorated",       "allow-is-resizable",
+                       "allow-is-maximizable",     "allow-is-minimizable",
+                       "allow-is-closable",        "allow-is-visible",
+                       "allow-is-enabled",         "allow-title",
+                       "allow-current-monitor",    "allow-primary-monitor",
+                       "allow-monitor-from-point", "allow-available-monitors",
+                       "allow-cursor-position",    "allow-theme",
+                       "allow-is-always-on-top",   "allow-activity-name",
+                       "allow-scene-identifier",   "allow-internal-toggle-maximize"}},
       {"deep-link", {"allow-get-current"}},
       {"opener", {"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
       {"process", {"allow-exit", "allow-restart"}},
@@ -144,9 +168,16 @@ TEST(AccessManifests, DefaultSetsInStoredOrder) {
     EXPECT_EQ(m.default_set->identifier, "default") << key;
     EXPECT_EQ(m.default_set->description, "") << key;
     EXPECT_EQ(m.default_set->permissions, expected.at(key)) << key;
-    // Bare entries name permissions of the same manifest.
-    for (const std::string& entry : m.default_set->permissions)
-      if (entry.find(':') == std::string::npos) EXPECT_TRUE(m.permissions.contains(entry)) << key << " " << entry;
+    // Bare entries name permissions of this manifest, qualified ones another default set.
+    for (const std::string& entry : m.default_set->permissions) {
+      if (entry.find(':') == std::string::npos) {
+        EXPECT_TRUE(m.permissions.contains(entry)) << key << " " << entry;
+      } else {  // "key:default" of another manifest
+        std::size_t colon = entry.rfind(':');
+        EXPECT_TRUE(manifests().contains(entry.substr(0, colon))) << entry;
+        EXPECT_EQ(entry.substr(colon + 1), "default") << entry;
+      }
+    }
   }
 }
 
@@ -160,9 +191,27 @@ const std::map<std::string, Names>& granted_by_module() {
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-        "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-        "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
         "text"}},
       {"opener", {"open_url"}},
       {"path",
@@ -173,27 +222,50 @@ const std::map<std::string, Names>& granted_by_module() {
       {"tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_templated",
         "set_icon_with_as_template", "set_menu", "set_native_icon", "set_show_menu_on_left_click",
-        "set_show_menu_on_right_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible",
-        "show_menu"}},
+        "set_show_menu_on_right_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible", "show_menu"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
       {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window",
-       {"activity_name",    "available_monitors", "close",           "current_monitor", "cursor_position",
-        "get_all_windows",  "inner_position",     "inner_size",      "internal_toggle_maximize",
-        "is_always_on_top", "is_closable",        "is_decorated",    "is_enabled",      "is_focused",
-        "is_fullscreen",    "is_maximizable",     "is_maximized",    "is_minimizable",  "is_minimized",
-        "is_resizable",     "is_visible",         "minimize",        "monitor_from_point", "outer_position",
-        "outer_size",       "primary_monitor",    "scale_factor",    "scene_identifier", "start_dragging",
-        "theme",            "title",              "toggle_maximize"}},
+       {"activity_name",
+        "available_monitors",
+        "close",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "minimize",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "scene_identifier",
+        "start_dragging",
+        "theme",
+        "title",
+        "toggle_maximize"}},
   };
   return granted;
 }
 
 TEST(AccessRules, GrantsTheHundredAndEightKeys) {
-  const std::map<std::string, std::size_t> counts{{"app", 8},     {"deep-link", 1}, {"event", 4},    {"image", 5},
-                                                  {"menu", 22},   {"opener", 1},    {"path", 9},     {"process", 1},
-                                                  {"resources", 1}, {"tray", 16},   {"updater", 4},  {"webview", 4},
-                                                  {"window", 32}};
+  const std::map<std::string, std::size_t> counts{
+      {"app", 8},     {"deep-link", 1}, {"event", 4}, {"image", 5},   {"menu", 22},   {"opener", 1}, {"path", 9},
+      {"process", 1}, {"resources", 1}, {"tray", 16}, {"updater", 4}, {"webview", 4}, {"window", 32}};
   Names expected;
   for (const auto& [module, commands] : granted_by_module()) {
     EXPECT_EQ(commands.size(), counts.at(module)) << module;
@@ -266,6 +338,20 @@ TEST(AccessRules, EveryOtherManifestCommandIsUngranted) {
   EXPECT_EQ(ungranted["deep-link"], 3u);
   EXPECT_EQ(ungranted["opener"], 2u);
   EXPECT_EQ(ungranted["process"], 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccessRules, AnOriginThatDoesNotParseStopsTheBuild) {
+  ACL_REQUIRE_URL_ENGINES();
+  std::vector<std::string> origins = quorvane::remote_origin_patterns();
+  origins[1] = "https://staging.{/*";
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(quorvane::build_resolved_access_rules(origins), harbor::FatalStop);
+  std::string diagnostic = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diagnostic.find("origin pattern \"https://staging.{/*\""), std::string::npos) << diagnostic;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
+#include "harbor/support/glob.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "harbor/support/glob.h"
 
 namespace {
 
@@ -39,11 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
         GlobCase{"m?in", "main", true}, GlobCase{"m?in", "min", false}, GlobCase{"?", "", false},
         // Bracket sets: one character of the set or range; "!" negates; "]" first is a member.
-        GlobCase{"win[0-9]", "win7", true}, GlobCase{"win[0-9]", "winx", false},
-        GlobCase{"win[0-9]", "win10", false}, GlobCase{"[mM]ain", "Main", true}, GlobCase{"[mM]ain", "gain", false},
-        GlobCase{"[!m]ain", "gain", true}, GlobCase{"[!m]ain", "main", false}, GlobCase{"[a-c-]", "-", true},
-        GlobCase{"[]]", "]", true}, GlobCase{"[!]]", "]", false}, GlobCase{"[*]", "*", true},
-        GlobCase{"[*]", "x", false},
+        GlobCase{"win[0-9]", "win7", true}, GlobCase{"win[0-9]", "winx", false}, GlobCase{"win[0-9]", "win10", false},
+        GlobCase{"[mM]ain", "Main", true}, GlobCase{"[mM]ain", "gain", false}, GlobCase{"[!m]ain", "gain", true},
+        GlobCase{"[!m]ain", "main", false}, GlobCase{"[a-c-]", "-", true}, GlobCase{"[]]", "]", true},
+        GlobCase{"[!]]", "]", false}, GlobCase{"[*]", "*", true}, GlobCase{"[*]", "x", false},
         // "**" as a whole component: any number of components.
         GlobCase{"**", "", true}, GlobCase{"**", "a/b/c", true}, GlobCase{"a/**", "a/b/c", true},
         GlobCase{"a/**", "b/c", false}, GlobCase{"**/main", "main", true}, GlobCase{"**/main", "x/y/main", true},

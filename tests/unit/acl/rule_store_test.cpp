@@ -1,10 +1,10 @@
 // The store's decision and scope collection on small hand-made rules.
+#include "harbor/acl/rule_store.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "harbor/acl/rule_store.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ TEST(RuleStoreDecision, SelectsMatchingGrantsInStoredOrder) {
       {"plugin:a|x", "other", "panel", true, {2, 3}},  // web-view glob or window glob
       {"plugin:a|x", "main-2", "panel", true, {1, 2}},
       {"plugin:a|x", "second", "x", true, {3}},
-      {"plugin:a|x", "main", "main", true, {}},      // "main-*" needs the hyphen
+      {"plugin:a|x", "main", "main", true, {}},       // "main-*" needs the hyphen
       {"plugin:a|x", "main-1", "main-1", false, {}},  // remote call, local grants
       {"plugin:a|y", "main", "main", true, {0}},
-      {"plugin:a|y", "blocked", "main", true, {}},   // not in the allowed globs anyway
-      {"plugin:a|z", "anything", "x", true, {}},     // a denied grant without globs applies everywhere
-      {"plugin:a|z", "anything", "x", false, {}},    // no local grant for a remote call either
-      {"plugin:a|w", "main", "main", true, {}},      // no such key
+      {"plugin:a|y", "blocked", "main", true, {}},    // not in the allowed globs anyway
+      {"plugin:a|z", "anything", "x", true, {}},      // a denied grant without globs applies everywhere
+      {"plugin:a|z", "anything", "x", false, {}},     // no local grant for a remote call either
+      {"plugin:a|w", "main", "main", true, {}},       // no such key
       {"plugin:a|x ", "main-1", "main-1", true, {}},  // extra text after the command
   };
   for (const DecisionCase& c : cases) {
