@@ -27,7 +27,10 @@ ApplicationContext main_window_context(const LocalHttpServer& server) {
 
 class MainWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { prepare_engine_environment(); }
+  static void SetUpTestSuite() {
+    prepare_engine_environment();
+    use_fresh_data_home("main_window");
+  }
   LocalHttpServer m_server{{{"/", "<!doctype html><title>blank</title>"}}};
   X11Probe m_probe;
 };
@@ -47,6 +50,7 @@ TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHoo
   std::optional<XWindowFacts> opened;
   bool stayed_after_refusal = false;
   int phase = 0;
+  int ticks_shown = 0;
   Ticker ticker([&] {
     if (phase == 0) {
       opened = m_probe.find("Quorvane");
@@ -54,6 +58,8 @@ TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHoo
         opened.reset();
         return true;
       }
+      // Focus follows the map; give it a bounded while.
+      if (!opened->focused && ++ticks_shown < 100) return true;
       m_probe.request_close(opened->id);
       phase = 1;
     } else if (phase == 1 && close_requests == 1) {
@@ -70,6 +76,9 @@ TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHoo
     ASSERT_TRUE(window) << window.error().message;
   });
 
+  // Let the destroyed window reach the server.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   EXPECT_EQ(code, 0) << "the last window gone ends the loop normally";
   EXPECT_EQ(close_requests, 2);
   EXPECT_TRUE(stayed_after_refusal);
