@@ -16,6 +16,7 @@ echo "== Windows build (mingw-w64)"
 cmake --preset windows
 cmake --build --preset windows
 echo "== Windows tests (Wine)"
+command -v wine64 >/dev/null || export PATH="/usr/lib/wine:$PATH"  # Debian keeps wine64 there
 export HARBOR_WINEPREFIX="$root/build/windows/wineprefix"
 export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Create the prefix once, before tests share it.
