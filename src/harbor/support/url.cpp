@@ -1,8 +1,1102 @@
-// TEMPORARY placeholder so the tree links while the parser is written; replaced wholesale.
+// The URL Standard's basic URL parser, host parser and serialisers
+// (https://url.spec.whatwg.org/). Input is handled as UTF-8 bytes: every set the parser
+// percent-encodes with holds all code points above U+007E, so encoding a code point's
+// bytes one by one gives the same text as encoding the code point.
 #include "harbor/support/url.h"
 
+#include <array>
+#include <charconv>
+
+#include "harbor/platform/idna.h"
+#include "harbor/support/utf.h"
+
 namespace harbor::support {
-Result<Url> Url::parse(std::string_view, const Url*) { return make_error("URL parser not yet built"); }
-Result<Url> Url::parse(std::string_view, std::string_view) { return make_error("URL parser not yet built"); }
-std::string Url::href() const { return {}; }
+namespace {
+
+// --- Code point sets -----------------------------------------------------------------
+
+struct ByteSet {
+  std::array<bool, 256> bits{};
+  constexpr bool contains(char c) const { return bits[static_cast<unsigned char>(c)]; }
+};
+
+// "The C0 control percent-encode set are the C0 controls and all code points greater
+// than U+007E (~)", plus the characters each larger set adds.
+consteval ByteSet percent_encode_set(std::string_view extra) {
+  ByteSet set;
+  for (int c = 0; c < 256; ++c) set.bits[c] = c < 0x20 || c > 0x7E;
+  for (const char c : extra) set.bits[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+constexpr ByteSet kC0ControlSet = percent_encode_set("");
+constexpr ByteSet kFragmentSet = percent_encode_set(" \"<>`");
+constexpr ByteSet kQuerySet = percent_encode_set(" \"#<>");
+constexpr ByteSet kSpecialQuerySet = percent_encode_set(" \"#<>'");
+constexpr ByteSet kPathSet = percent_encode_set(" \"#<>?^`{}");
+constexpr ByteSet kUserinfoSet = percent_encode_set(" \"#<>?^`{}/:;=@[\\]|");
+static_assert(!kPathSet.contains('/') && kUserinfoSet.contains('/') && kPathSet.contains('\x7F'));
+
+consteval ByteSet byte_set(std::string_view members, bool with_c0_and_delete) {
+  ByteSet set;
+  if (with_c0_and_delete) {
+    for (int c = 0; c < 0x20; ++c) set.bits[c] = true;
+    set.bits[0x7F] = true;
+  }
+  for (const char c : members) set.bits[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// Forbidden host code points; forbidden domain code points add the C0 controls, "%" and DEL.
+constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 18), false);
+constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 19), true);
+static_assert(kForbiddenHost.contains('\0') && kForbiddenHost.contains('|') && !kForbiddenHost.contains('%'));
+
+constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_hex(int c) { return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+constexpr int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+void percent_encode_byte(std::string& out, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(c);
+  out += '%';
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+}
+
+void percent_encode(std::string& out, std::string_view input, const ByteSet& set) {
+  for (const char c : input) {
+    if (set.contains(c)) {
+      percent_encode_byte(out, c);
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string percent_decode(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
+      out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
+      i += 2;
+    } else {
+      out += input[i];
+    }
+  }
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (to_lower(a[i]) != to_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// --- Schemes ---------------------------------------------------------------------------
+
+bool is_special_scheme(std::string_view s) {
+  switch (s.size()) {
+    case 2: return s == "ws";
+    case 3: return s == "ftp" || s == "wss";
+    case 4: return s == "http" || s == "file";
+    case 5: return s == "https";
+    default: return false;
+  }
+}
+
+// --- Windows drive letters and dot segments -------------------------------------------
+
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool is_single_dot_segment(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
+
+bool is_double_dot_segment(std::string_view s) {
+  return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") || ascii_iequals(s, "%2e%2e");
+}
+
+// --- Hosts -------------------------------------------------------------------------------
+
+// IPv4 number parser; values above 2^32 saturate, since callers only compare them.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+  if (input.empty()) return std::nullopt;
+  int radix = 10;
+  if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+    input.remove_prefix(2);
+    radix = 16;
+  } else if (input.size() >= 2 && input[0] == '0') {
+    input.remove_prefix(1);
+    radix = 8;
+  }
+  std::uint64_t value = 0;
+  for (const char c : input) {
+    int digit = -1;
+    if (radix == 16 && is_ascii_hex(c)) digit = hex_value(c);
+    if (radix == 10 && is_ascii_digit(c)) digit = c - '0';
+    if (radix == 8 && c >= '0' && c <= '7') digit = c - '0';
+    if (digit < 0) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    if (value > (std::uint64_t{1} << 40)) value = std::uint64_t{1} << 40;
+  }
+  return value;
+}
+
+bool ends_in_a_number(std::string_view input) {
+  if (input.empty()) return false;
+  if (input.back() == '.') input.remove_suffix(1);
+  const std::size_t dot = input.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
+  if (!last.empty()) {
+    bool digits = true;
+    for (const char c : last) digits = digits && is_ascii_digit(c);
+    if (digits) return true;
+  }
+  return parse_ipv4_number(last).has_value();
+}
+
+Result<std::uint32_t> parse_ipv4(std::string_view input) {
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  if (!input.empty() && input.back() == '.') input.remove_suffix(1);
+  while (true) {
+    const std::size_t dot = input.find('.');
+    const std::string_view part = input.substr(0, dot);
+    if (count == 4) return make_error("IPv4-too-many-parts");
+    const auto number = parse_ipv4_number(part);
+    if (!number) return make_error("IPv4-non-numeric-part");
+    numbers[count++] = *number;
+    if (dot == std::string_view::npos) break;
+    input.remove_prefix(dot + 1);
+  }
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (numbers[i] > 255) return make_error("IPv4-out-of-range-part");
+  }
+  if (numbers[count - 1] >= (std::uint64_t{1} << (8 * (5 - count)))) return make_error("IPv4-out-of-range-part");
+  std::uint64_t ipv4 = numbers[count - 1];
+  for (std::size_t i = 0; i + 1 < count; ++i) ipv4 += numbers[i] << (8 * (3 - i));
+  return static_cast<std::uint32_t>(ipv4);
+}
+
+std::string serialize_ipv4(std::uint32_t address) {
+  std::string out;
+  for (int i = 3; i >= 0; --i) {
+    out += std::to_string((address >> (8 * i)) & 0xFF);
+    if (i != 0) out += '.';
+  }
+  return out;
+}
+
+using Ipv6Address = std::array<std::uint16_t, 8>;
+
+Result<Ipv6Address> parse_ipv6(std::string_view input) {
+  Ipv6Address address{};
+  int piece_index = 0;
+  int compress = -1;
+  std::size_t p = 0;
+  const auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+  if (at(p) == ':') {
+    if (at(p + 1) != ':') return make_error("IPv6-invalid-compression");
+    p += 2;
+    compress = ++piece_index;
+  }
+  while (at(p) != -1) {
+    if (piece_index == 8) return make_error("IPv6-too-many-pieces");
+    if (at(p) == ':') {
+      if (compress != -1) return make_error("IPv6-multiple-compression");
+      ++p;
+      compress = ++piece_index;
+      continue;
+    }
+    unsigned value = 0;
+    std::size_t length = 0;
+    while (length < 4 && is_ascii_hex(at(p))) {
+      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+      ++p;
+      ++length;
+    }
+    if (at(p) == '.') {
+      if (length == 0) return make_error("IPv4-in-IPv6-invalid-code-point");
+      p -= length;
+      if (piece_index > 6) return make_error("IPv4-in-IPv6-too-many-pieces");
+      int numbers_seen = 0;
+      while (at(p) != -1) {
+        int ipv4_piece = -1;
+        if (numbers_seen > 0) {
+          if (at(p) == '.' && numbers_seen < 4) {
+            ++p;
+          } else {
+            return make_error("IPv4-in-IPv6-invalid-code-point");
+          }
+        }
+        if (!is_ascii_digit(at(p))) return make_error("IPv4-in-IPv6-invalid-code-point");
+        while (is_ascii_digit(at(p))) {
+          const int number = at(p) - '0';
+          if (ipv4_piece == -1) {
+            ipv4_piece = number;
+          } else if (ipv4_piece == 0) {
+            return make_error("IPv4-in-IPv6-invalid-code-point");
+          } else {
+            ipv4_piece = ipv4_piece * 10 + number;
+          }
+          if (ipv4_piece > 255) return make_error("IPv4-in-IPv6-out-of-range-part");
+          ++p;
+        }
+        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+      }
+      if (numbers_seen != 4) return make_error("IPv4-in-IPv6-too-few-parts");
+      break;
+    }
+    if (at(p) == ':') {
+      ++p;
+      if (at(p) == -1) return make_error("IPv6-invalid-code-point");
+    } else if (at(p) != -1) {
+      return make_error("IPv6-invalid-code-point");
+    }
+    address[piece_index++] = static_cast<std::uint16_t>(value);
+  }
+  if (compress != -1) {
+    int swaps = piece_index - compress;
+    piece_index = 7;
+    while (piece_index != 0 && swaps > 0) {
+      std::swap(address[piece_index], address[compress + swaps - 1]);
+      --piece_index;
+      --swaps;
+    }
+  } else if (piece_index != 8) {
+    return make_error("IPv6-too-few-pieces");
+  }
+  return address;
+}
+
+std::string serialize_ipv6(const Ipv6Address& address) {
+  // Compress the first longest run of two or more zero pieces.
+  int compress = -1;
+  int best = 1;
+  for (int i = 0; i < 8;) {
+    if (address[i] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && address[j] == 0) ++j;
+    if (j - i > best) {
+      best = j - i;
+      compress = i;
+    }
+    i = j;
+  }
+  std::string out = "[";
+  bool ignore0 = false;
+  for (int i = 0; i < 8; ++i) {
+    if (ignore0 && address[i] == 0) continue;
+    ignore0 = false;
+    if (compress == i) {
+      out += i == 0 ? "::" : ":";
+      ignore0 = true;
+      continue;
+    }
+    char buffer[8];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, address[i], 16).ptr;
+    out.append(buffer, end);
+    if (i != 7) out += ':';
+  }
+  out += ']';
+  return out;
+}
+
+Result<std::string> parse_opaque_host(std::string_view input) {
+  for (const char c : input) {
+    if (kForbiddenHost.contains(c)) return make_error("host-invalid-code-point");
+  }
+  std::string out;
+  out.reserve(input.size());
+  percent_encode(out, input, kC0ControlSet);
+  return out;
+}
+
+// The host parser; returns the serialised host.
+Result<std::string> parse_host(std::string_view input, bool is_opaque) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return make_error("IPv6-unclosed");
+    auto address = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!address) return address.take_error();
+    return serialize_ipv6(*address);
+  }
+  if (is_opaque) return parse_opaque_host(input);
+  auto ascii_domain = domain_to_ascii(percent_decode(input), false);
+  if (!ascii_domain) return ascii_domain;
+  for (const char c : *ascii_domain) {
+    if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
+  }
+  if (ends_in_a_number(*ascii_domain)) {
+    auto address = parse_ipv4(*ascii_domain);
+    if (!address) return address.take_error();
+    return serialize_ipv4(*address);
+  }
+  return ascii_domain;
+}
+
+}  // namespace
+
+// --- Domain to ASCII ---------------------------------------------------------------------
+
+namespace {
+
+void ascii_lowercase_into(std::string& out, std::string_view text) {
+  for (const char c : text) out += to_lower(c);
+}
+
+// The label separators of UTS #46: "." and the ideographic and fullwidth full stops
+// U+3002, U+FF0E and U+FF61, which its mapping turns into ".". Returns the separator's
+// length at `i`, or 0.
+std::size_t label_separator_at(std::string_view s, std::size_t i) {
+  if (s[i] == '.') return 1;
+  if (i + 3 > s.size()) return 0;
+  const std::string_view three = s.substr(i, 3);
+  return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1" ? 3 : 0;
+}
+
+}  // namespace
+
+Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
+  if (be_strict) {
+    auto result = platform::idna_to_ascii(utf8_scrub(domain), true);
+    if (!result || result->empty()) return make_error("domain-to-ASCII");
+    return result;
+  }
+  // An ASCII domain only lowercases: the URL Standard leaves its Punycode unchecked, and
+  // most hosts never reach the library.
+  std::string out;
+  out.reserve(domain.size());
+  if (is_ascii(domain)) {
+    if (domain.empty()) return make_error("domain-to-ASCII");
+    ascii_lowercase_into(out, domain);
+    return out;
+  }
+  // Otherwise label by label, so that the ASCII labels keep the rules above (no hyphen
+  // or length limits) and only the others meet the library's stricter checks.
+  const std::string text = utf8_scrub(domain);
+  std::size_t start = 0;
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t separator = i < text.size() ? label_separator_at(text, i) : 1;
+    if (separator == 0) continue;
+    const std::string_view label = std::string_view(text).substr(start, i - start);
+    if (is_ascii(label) && !(label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--"))) {
+      ascii_lowercase_into(out, label);
+    } else {
+      auto ascii = platform::idna_to_ascii(label, false);
+      if (!ascii) return make_error("domain-to-ASCII");
+      out += *ascii;
+    }
+    if (i >= text.size()) break;
+    out += '.';
+    i += separator - 1;
+    start = i + 1;
+  }
+  if (out.empty()) return make_error("domain-to-ASCII");
+  return out;
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  switch (scheme.size()) {
+    case 2: if (scheme == "ws") return 80; break;
+    case 3:
+      if (scheme == "ftp") return 21;
+      if (scheme == "wss") return 443;
+      break;
+    case 4: if (scheme == "http") return 80; break;
+    case 5: if (scheme == "https") return 443; break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+// --- The basic URL parser ------------------------------------------------------------------
+
+class UrlParser {
+ public:
+  enum class State {
+    kNone,
+    kSchemeStart,
+    kScheme,
+    kNoScheme,
+    kSpecialRelativeOrAuthority,
+    kPathOrAuthority,
+    kRelative,
+    kRelativeSlash,
+    kSpecialAuthoritySlashes,
+    kSpecialAuthorityIgnoreSlashes,
+    kAuthority,
+    kHost,
+    kHostname,
+    kPort,
+    kFile,
+    kFileSlash,
+    kFileHost,
+    kPathStart,
+    kPath,
+    kOpaquePath,
+    kQuery,
+    kFragment,
+  };
+
+  /// Runs the basic URL parser on `url`. Returns the failure's name, or nothing.
+  static std::optional<std::string> run(std::string_view input, const Url* base, Url& url, State state_override);
+
+  static void shorten_path(Url& url) {
+    if (url.m_scheme == "file" && url.m_path.size() == 1 && is_normalized_windows_drive_letter(url.m_path[0])) return;
+    if (!url.m_path.empty()) url.m_path.pop_back();
+  }
+
+  static bool includes_credentials(const Url& url) { return !url.m_username.empty() || !url.m_password.empty(); }
+  static bool cannot_have_credentials_or_port(const Url& url) {
+    return !url.m_host || url.m_host->empty() || url.m_scheme == "file";
+  }
+  static void append_path(const Url& url, std::string& out) {
+    if (url.m_opaque_path) {
+      if (!url.m_path.empty()) out += url.m_path[0];
+      return;
+    }
+    for (const auto& segment : url.m_path) {
+      out += '/';
+      out += segment;
+    }
+  }
+  static void serialize(const Url& url, std::string& out, bool exclude_fragment);
+};
+
+using State = UrlParser::State;
+
+std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base, Url& url, State state_override) {
+  const bool has_override = state_override != State::kNone;
+  if (!has_override) {
+    // Leading and trailing C0 controls and spaces go.
+    while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
+    while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
+  }
+  // ASCII tabs and newlines go anywhere; copy only when there are some.
+  std::string cleaned;
+  std::string_view input = raw;
+  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+    cleaned.reserve(raw.size());
+    for (const char c : raw) {
+      if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
+    }
+    input = cleaned;
+  }
+
+  State state = has_override ? state_override : State::kSchemeStart;
+  std::string buffer;
+  bool at_sign_seen = false;
+  bool inside_brackets = false;
+  bool password_token_seen = false;
+  bool special = is_special_scheme(url.m_scheme);
+  const auto size = static_cast<std::ptrdiff_t>(input.size());
+  const auto remaining = [&](std::ptrdiff_t p) {
+    return p + 1 < size ? input.substr(static_cast<std::size_t>(p + 1)) : std::string_view();
+  };
+
+  for (std::ptrdiff_t pointer = 0;; ++pointer) {
+    const int c = pointer < size ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : -1;
+    switch (state) {
+      case State::kNone:
+      case State::kSchemeStart:
+        if (is_ascii_alpha(c)) {
+          buffer += to_lower(static_cast<char>(c));
+          state = State::kScheme;
+        } else if (!has_override) {
+          state = State::kNoScheme;
+          --pointer;
+        } else {
+          return "invalid-scheme";
+        }
+        break;
+
+      case State::kScheme:
+        if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer += to_lower(static_cast<char>(c));
+        } else if (c == ':') {
+          const bool buffer_special = is_special_scheme(buffer);
+          if (has_override) {
+            if (special != buffer_special) return std::nullopt;
+            if ((includes_credentials(url) || url.m_port) && buffer == "file") return std::nullopt;
+            if (url.m_scheme == "file" && url.m_host && url.m_host->empty()) return std::nullopt;
+          }
+          url.m_scheme = std::move(buffer);
+          buffer.clear();
+          special = buffer_special;
+          if (has_override) {
+            if (url.m_port && url.m_port == default_port(url.m_scheme)) url.m_port.reset();
+            return std::nullopt;
+          }
+          if (url.m_scheme == "file") {
+            state = State::kFile;
+          } else if (special && base && base->m_scheme == url.m_scheme) {
+            state = State::kSpecialRelativeOrAuthority;
+          } else if (special) {
+            state = State::kSpecialAuthoritySlashes;
+          } else if (!remaining(pointer).empty() && remaining(pointer).front() == '/') {
+            state = State::kPathOrAuthority;
+            ++pointer;
+          } else {
+            url.m_opaque_path = true;
+            url.m_path.assign(1, std::string());
+            state = State::kOpaquePath;
+          }
+        } else if (!has_override) {
+          buffer.clear();
+          state = State::kNoScheme;
+          pointer = -1;
+        } else {
+          return "invalid-scheme";
+        }
+        break;
+
+      case State::kNoScheme:
+        if (!base || (base->m_opaque_path && c != '#')) return "missing-scheme-non-relative-URL";
+        if (base->m_opaque_path && c == '#') {
+          url.m_scheme = base->m_scheme;
+          special = is_special_scheme(url.m_scheme);
+          url.m_opaque_path = true;
+          url.m_path = base->m_path;
+          url.m_query = base->m_query;
+          url.m_fragment = std::string();
+          state = State::kFragment;
+        } else if (base->m_scheme != "file") {
+          state = State::kRelative;
+          --pointer;
+        } else {
+          state = State::kFile;
+          --pointer;
+        }
+        break;
+
+      case State::kSpecialRelativeOrAuthority:
+        if (c == '/' && remaining(pointer).starts_with('/')) {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+          ++pointer;
+        } else {
+          state = State::kRelative;
+          --pointer;
+        }
+        break;
+
+      case State::kPathOrAuthority:
+        if (c == '/') {
+          state = State::kAuthority;
+        } else {
+          state = State::kPath;
+          --pointer;
+        }
+        break;
+
+      case State::kRelative:
+        url.m_scheme = base->m_scheme;
+        special = is_special_scheme(url.m_scheme);
+        if (c == '/' || (special && c == '\\')) {
+          state = State::kRelativeSlash;
+        } else {
+          url.m_username = base->m_username;
+          url.m_password = base->m_password;
+          url.m_host = base->m_host;
+          url.m_port = base->m_port;
+          url.m_path = base->m_path;
+          url.m_query = base->m_query;
+          if (c == '?') {
+            url.m_query = std::string();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url.m_fragment = std::string();
+            state = State::kFragment;
+          } else if (c != -1) {
+            url.m_query.reset();
+            shorten_path(url);
+            state = State::kPath;
+            --pointer;
+          }
+        }
+        break;
+
+      case State::kRelativeSlash:
+        if (special && (c == '/' || c == '\\')) {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+        } else if (c == '/') {
+          state = State::kAuthority;
+        } else {
+          url.m_username = base->m_username;
+          url.m_password = base->m_password;
+          url.m_host = base->m_host;
+          url.m_port = base->m_port;
+          state = State::kPath;
+          --pointer;
+        }
+        break;
+
+      case State::kSpecialAuthoritySlashes:
+        state = State::kSpecialAuthorityIgnoreSlashes;
+        if (c == '/' && remaining(pointer).starts_with('/')) {
+          ++pointer;
+        } else {
+          --pointer;
+        }
+        break;
+
+      case State::kSpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state = State::kAuthority;
+          --pointer;
+        }
+        break;
+
+      case State::kAuthority:
+        if (c == '@') {
+          if (at_sign_seen) buffer.insert(0, "%40");
+          at_sign_seen = true;
+          for (const char b : buffer) {
+            if (b == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            std::string& target = password_token_seen ? url.m_password : url.m_username;
+            if (kUserinfoSet.contains(b)) {
+              percent_encode_byte(target, b);
+            } else {
+              target += b;
+            }
+          }
+          buffer.clear();
+        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          if (at_sign_seen && buffer.empty()) return "host-missing";
+          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+          buffer.clear();
+          state = State::kHost;
+        } else {
+          buffer += static_cast<char>(c);
+        }
+        break;
+
+      case State::kHost:
+      case State::kHostname:
+        if (has_override && url.m_scheme == "file") {
+          --pointer;
+          state = State::kFileHost;
+        } else if (c == ':' && !inside_brackets) {
+          if (buffer.empty()) return "host-missing";
+          if (state_override == State::kHostname) return "host-invalid-code-point";
+          auto host = parse_host(buffer, !special);
+          if (!host) return host.error().message;
+          url.m_host = std::move(*host);
+          buffer.clear();
+          state = State::kPort;
+        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
+          --pointer;
+          if (special && buffer.empty()) return "host-missing";
+          if (has_override && buffer.empty() && (includes_credentials(url) || url.m_port)) return "host-missing";
+          auto host = parse_host(buffer, !special);
+          if (!host) return host.error().message;
+          url.m_host = std::move(*host);
+          buffer.clear();
+          state = State::kPathStart;
+          if (has_override) return std::nullopt;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+          buffer += static_cast<char>(c);
+        }
+        break;
+
+      case State::kPort:
+        if (is_ascii_digit(c)) {
+          buffer += static_cast<char>(c);
+        } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\') || has_override) {
+          if (!buffer.empty()) {
+            std::uint32_t port = 0;
+            for (const char d : buffer) {
+              port = port * 10 + static_cast<std::uint32_t>(d - '0');
+              if (port > 65535) return "port-out-of-range";
+            }
+            if (default_port(url.m_scheme) == port) {
+              url.m_port.reset();
+            } else {
+              url.m_port = static_cast<std::uint16_t>(port);
+            }
+            buffer.clear();
+            if (has_override) return std::nullopt;
+          }
+          if (has_override) return "port-invalid";
+          state = State::kPathStart;
+          --pointer;
+        } else {
+          return "port-invalid";
+        }
+        break;
+
+      case State::kFile:
+        url.m_scheme = "file";
+        special = true;
+        url.m_host = std::string();
+        if (c == '/' || c == '\\') {
+          state = State::kFileSlash;
+        } else if (base && base->m_scheme == "file") {
+          url.m_host = base->m_host;
+          url.m_path = base->m_path;
+          url.m_query = base->m_query;
+          if (c == '?') {
+            url.m_query = std::string();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url.m_fragment = std::string();
+            state = State::kFragment;
+          } else if (c != -1) {
+            url.m_query.reset();
+            if (!starts_with_windows_drive_letter(input.substr(static_cast<std::size_t>(pointer)))) {
+              shorten_path(url);
+            } else {
+              url.m_path.clear();
+            }
+            state = State::kPath;
+            --pointer;
+          }
+        } else {
+          state = State::kPath;
+          --pointer;
+        }
+        break;
+
+      case State::kFileSlash:
+        if (c == '/' || c == '\\') {
+          state = State::kFileHost;
+        } else {
+          if (base && base->m_scheme == "file") {
+            url.m_host = base->m_host;
+            const std::string_view rest =
+                pointer < size ? input.substr(static_cast<std::size_t>(pointer)) : std::string_view();
+            if (!starts_with_windows_drive_letter(rest) && !base->m_path.empty() &&
+                is_normalized_windows_drive_letter(base->m_path[0])) {
+              url.m_path.push_back(base->m_path[0]);
+            }
+          }
+          state = State::kPath;
+          --pointer;
+        }
+        break;
+
+      case State::kFileHost:
+        if (c == -1 || c == '/' || c == '\\' || c == '?' || c == '#') {
+          --pointer;
+          if (!has_override && is_windows_drive_letter(buffer)) {
+            // The buffer is kept: it is the path's first segment.
+            state = State::kPath;
+          } else if (buffer.empty()) {
+            url.m_host = std::string();
+            if (has_override) return std::nullopt;
+            state = State::kPathStart;
+          } else {
+            auto host = parse_host(buffer, false);
+            if (!host) return host.error().message;
+            if (*host == "localhost") host->clear();
+            url.m_host = std::move(*host);
+            if (has_override) return std::nullopt;
+            buffer.clear();
+            state = State::kPathStart;
+          }
+        } else {
+          buffer += static_cast<char>(c);
+        }
+        break;
+
+      case State::kPathStart:
+        if (special) {
+          state = State::kPath;
+          if (c != '/' && c != '\\') --pointer;
+        } else if (!has_override && c == '?') {
+          url.m_query = std::string();
+          state = State::kQuery;
+        } else if (!has_override && c == '#') {
+          url.m_fragment = std::string();
+          state = State::kFragment;
+        } else if (c != -1) {
+          state = State::kPath;
+          if (c != '/') --pointer;
+        } else if (has_override && !url.m_host) {
+          url.m_path.emplace_back();
+        }
+        break;
+
+      case State::kPath:
+        if (c == -1 || c == '/' || (special && c == '\\') || (!has_override && (c == '?' || c == '#'))) {
+          const bool slash = c == '/' || (special && c == '\\');
+          if (is_double_dot_segment(buffer)) {
+            shorten_path(url);
+            if (!slash) url.m_path.emplace_back();
+          } else if (is_single_dot_segment(buffer)) {
+            if (!slash) url.m_path.emplace_back();
+          } else {
+            if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
+            url.m_path.push_back(std::move(buffer));
+          }
+          buffer.clear();
+          if (c == '?') {
+            url.m_query = std::string();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url.m_fragment = std::string();
+            state = State::kFragment;
+          }
+        } else if (kPathSet.contains(static_cast<char>(c))) {
+          percent_encode_byte(buffer, static_cast<char>(c));
+        } else {
+          buffer += static_cast<char>(c);
+        }
+        break;
+
+      case State::kOpaquePath: {
+        std::string& path = url.m_path[0];
+        if (c == '?') {
+          url.m_query = std::string();
+          state = State::kQuery;
+        } else if (c == '#') {
+          url.m_fragment = std::string();
+          state = State::kFragment;
+        } else if (c == ' ') {
+          // A space just before the query or fragment is encoded, so that it survives.
+          const std::string_view rest = remaining(pointer);
+          if (rest.starts_with('?') || rest.starts_with('#')) {
+            path += "%20";
+          } else {
+            path += ' ';
+          }
+        } else if (c != -1) {
+          if (kC0ControlSet.contains(static_cast<char>(c))) {
+            percent_encode_byte(path, static_cast<char>(c));
+          } else {
+            path += static_cast<char>(c);
+          }
+        }
+        break;
+      }
+
+      case State::kQuery:
+        if ((!has_override && c == '#') || c == -1) {
+          std::string& query = *url.m_query;
+          percent_encode(query, buffer, special ? kSpecialQuerySet : kQuerySet);
+          buffer.clear();
+          if (c == '#') {
+            url.m_fragment = std::string();
+            state = State::kFragment;
+          }
+        } else {
+          buffer += static_cast<char>(c);
+        }
+        break;
+
+      case State::kFragment:
+        if (c != -1) {
+          if (kFragmentSet.contains(static_cast<char>(c))) {
+            percent_encode_byte(*url.m_fragment, static_cast<char>(c));
+          } else {
+            *url.m_fragment += static_cast<char>(c);
+          }
+        }
+        break;
+    }
+    // Stop once a state has handled the end of input without stepping back.
+    if (pointer >= size) break;
+  }
+  return std::nullopt;
+}
+
+void UrlParser::serialize(const Url& url, std::string& out, bool exclude_fragment) {
+  out += url.m_scheme;
+  out += ':';
+  if (url.m_host) {
+    out += "//";
+    if (includes_credentials(url)) {
+      out += url.m_username;
+      if (!url.m_password.empty()) {
+        out += ':';
+        out += url.m_password;
+      }
+      out += '@';
+    }
+    out += *url.m_host;
+    if (url.m_port) {
+      out += ':';
+      out += std::to_string(*url.m_port);
+    }
+  } else if (!url.m_opaque_path && url.m_path.size() > 1 && url.m_path[0].empty()) {
+    // Keeps "web+demo:/.//not-a-host/" from reading back as a host.
+    out += "/.";
+  }
+  append_path(url, out);
+  if (url.m_query) {
+    out += '?';
+    out += *url.m_query;
+  }
+  if (!exclude_fragment && url.m_fragment) {
+    out += '#';
+    out += *url.m_fragment;
+  }
+}
+
+// --- Url ------------------------------------------------------------------------------------
+
+Result<Url> Url::parse(std::string_view input, const Url* base) {
+  Url url;
+  if (auto failure = UrlParser::run(input, base, url, State::kNone)) return make_error("Invalid URL: " + *failure);
+  return url;
+}
+
+Result<Url> Url::parse(std::string_view input, std::string_view base) {
+  auto base_url = parse(base);
+  if (!base_url) return make_error("Invalid base URL: " + base_url.error().message.substr(13));
+  return parse(input, &*base_url);
+}
+
+bool Url::can_parse(std::string_view input, const Url* base) {
+  Url url;
+  return !UrlParser::run(input, base, url, State::kNone).has_value();
+}
+
+bool Url::is_special() const { return is_special_scheme(m_scheme); }
+
+std::optional<std::uint16_t> Url::port_or_default() const { return m_port ? m_port : default_port(m_scheme); }
+
+std::string Url::href() const {
+  std::string out;
+  out.reserve(64);
+  UrlParser::serialize(*this, out, false);
+  return out;
+}
+
+std::string Url::origin() const {
+  if (m_scheme == "blob") {
+    std::string path;
+    UrlParser::append_path(*this, path);
+    auto inner = parse(path);
+    if (inner && (inner->m_scheme == "http" || inner->m_scheme == "https")) return inner->origin();
+    return "null";
+  }
+  if (m_scheme == "http" || m_scheme == "https" || m_scheme == "ws" || m_scheme == "wss" || m_scheme == "ftp") {
+    std::string out = m_scheme + "://" + m_host.value_or(std::string());
+    if (m_port) out += ":" + std::to_string(*m_port);
+    return out;
+  }
+  return "null";
+}
+
+std::string Url::protocol() const { return m_scheme + ":"; }
+std::string Url::username() const { return m_username; }
+std::string Url::password() const { return m_password; }
+
+std::string Url::host() const {
+  if (!m_host) return {};
+  if (!m_port) return *m_host;
+  return *m_host + ":" + std::to_string(*m_port);
+}
+
+std::string Url::hostname() const { return m_host.value_or(std::string()); }
+std::string Url::port() const { return m_port ? std::to_string(*m_port) : std::string(); }
+
+std::string Url::pathname() const {
+  std::string out;
+  UrlParser::append_path(*this, out);
+  return out;
+}
+
+std::string Url::search() const { return m_query && !m_query->empty() ? "?" + *m_query : std::string(); }
+std::string Url::hash() const { return m_fragment && !m_fragment->empty() ? "#" + *m_fragment : std::string(); }
+
+bool Url::set_href(std::string_view value) {
+  auto url = parse(value);
+  if (!url) return false;
+  *this = std::move(*url);
+  return true;
+}
+
+bool Url::set_protocol(std::string_view value) {
+  std::string input(value);
+  input += ':';
+  return !UrlParser::run(input, nullptr, *this, State::kSchemeStart).has_value();
+}
+
+bool Url::set_username(std::string_view value) {
+  if (UrlParser::cannot_have_credentials_or_port(*this)) return false;
+  m_username.clear();
+  percent_encode(m_username, value, kUserinfoSet);
+  return true;
+}
+
+bool Url::set_password(std::string_view value) {
+  if (UrlParser::cannot_have_credentials_or_port(*this)) return false;
+  m_password.clear();
+  percent_encode(m_password, value, kUserinfoSet);
+  return true;
+}
+
+bool Url::set_host(std::string_view value) {
+  if (m_opaque_path) return false;
+  return !UrlParser::run(value, nullptr, *this, State::kHost).has_value();
+}
+
+bool Url::set_hostname(std::string_view value) {
+  if (m_opaque_path) return false;
+  return !UrlParser::run(value, nullptr, *this, State::kHostname).has_value();
+}
+
+bool Url::set_port(std::string_view value) {
+  if (UrlParser::cannot_have_credentials_or_port(*this)) return false;
+  if (value.empty()) {
+    m_port.reset();
+    return true;
+  }
+  return !UrlParser::run(value, nullptr, *this, State::kPort).has_value();
+}
+
+bool Url::set_pathname(std::string_view value) {
+  if (m_opaque_path) return false;
+  m_path.clear();
+  return !UrlParser::run(value, nullptr, *this, State::kPathStart).has_value();
+}
+
+void Url::set_search(std::string_view value) {
+  if (value.empty()) {
+    m_query.reset();
+    return;
+  }
+  if (value.front() == '?') value.remove_prefix(1);
+  m_query = std::string();
+  (void)UrlParser::run(value, nullptr, *this, State::kQuery);
+}
+
+void Url::set_hash(std::string_view value) {
+  if (value.empty()) {
+    m_fragment.reset();
+    return;
+  }
+  if (value.front() == '#') value.remove_prefix(1);
+  m_fragment = std::string();
+  (void)UrlParser::run(value, nullptr, *this, State::kFragment);
+}
+
 }  // namespace harbor::support

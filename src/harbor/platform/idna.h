@@ -1,0 +1,20 @@
+// Domain to ASCII through the system's IDNA library (libidn2 on Linux, IdnToAscii on
+// Windows). support/url.cpp handles plain ASCII hosts itself and calls this for the rest.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "harbor/support/result.h"
+
+namespace harbor::platform {
+
+/// UTS #46 ToASCII of a well-formed UTF-8 domain, non-transitional; `be_strict` adds the
+/// STD3 ASCII rules. Error when the library rejects the domain.
+Result<std::string> idna_to_ascii(std::string_view domain, bool be_strict);
+
+/// Name of the library behind idna_to_ascii ("libidn2", "IdnToAscii"); their results
+/// differ at the edges, so conformance data is kept per library.
+std::string_view idna_library_name();
+
+}  // namespace harbor::platform
