@@ -3,11 +3,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace harbor::e2e {
 
 void prepare_engine_environment() {
   if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+}
+
+std::string use_fresh_data_home(const std::string& test_name) {
+  std::filesystem::path base = std::filesystem::current_path() / "e2e-data" / test_name;
+  std::filesystem::remove_all(base);
+  const std::string home = (base / "share").string();
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  return home;
 }
 
 int requested_scale() {

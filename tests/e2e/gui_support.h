@@ -17,6 +17,10 @@ namespace harbor::e2e {
 /// then is it switched off. Call before the backend is made.
 void prepare_engine_environment();
 
+/// Points XDG_DATA_HOME at a fresh folder under the build tree (not yet created, nor its
+/// parent), so that no test writes into the user's own data; returns it.
+std::string use_fresh_data_home(const std::string& test_name);
+
 /// The scale the test asked GDK for (GDK_SCALE), 1 when unset.
 int requested_scale();
 

@@ -89,6 +89,7 @@ class GtkNativeWindow final : public NativeWindow {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "button-release-event", G_CALLBACK(on_release), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
   }
   ~GtkNativeWindow() override {
     if (m_window) {
@@ -117,8 +118,15 @@ class GtkNativeWindow final : public NativeWindow {
   void hide() override {
     if (m_window) gtk_widget_hide(m_window);
   }
+  // Input focus can go only to a mapped window; a window still on its way gets it once
+  // the server has mapped it.
   void focus() override {
-    if (m_window) gtk_window_present(GTK_WINDOW(m_window));
+    if (!m_window) return;
+    if (gtk_widget_get_mapped(m_window)) {
+      gtk_window_present(GTK_WINDOW(m_window));
+      return;
+    }
+    m_focus_when_mapped = true;
   }
   void unminimize() override {
     if (m_window) gtk_window_deiconify(GTK_WINDOW(m_window));
@@ -172,6 +180,14 @@ class GtkNativeWindow final : public NativeWindow {
     w->m_window = nullptr;
     if (w->m_callbacks.on_destroyed) w->m_guard(w->m_callbacks.on_destroyed);
   }
+  static gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkNativeWindow*>(self);
+    if (w->m_focus_when_mapped) {
+      w->m_focus_when_mapped = false;
+      gtk_window_present(GTK_WINDOW(widget));
+    }
+    return FALSE;
+  }
   static gboolean on_release(GtkWidget*, GdkEventButton*, gpointer self) {
     static_cast<GtkNativeWindow*>(self)->m_dragging = false;
     return FALSE;
@@ -184,6 +200,7 @@ class GtkNativeWindow final : public NativeWindow {
   std::unique_ptr<WebKitView> m_view;
   std::unique_ptr<ResizeBorders> m_borders;
   bool m_dragging = false;
+  bool m_focus_when_mapped = false;
 };
 
 }  // namespace
