@@ -48,6 +48,11 @@ platform::WebView* find_webview(const ApplicationHandle& app, const std::string&
 }
 
 void evaluate_in_webview(const ApplicationHandle& app, const std::string& webview, std::string script) {
+  // Answers given on the loop thread skip a round through the loop's queue.
+  if (Bridge::of(app).on_loop_thread()) {
+    if (auto* view = find_webview(app, webview)) view->evaluate_script(script);
+    return;
+  }
   app.post([app, webview, script = std::move(script)] {
     if (auto* view = find_webview(app, webview)) view->evaluate_script(script);
   });

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "harbor/acl/rule_store.h"
 #include "harbor/bridge/call.h"
@@ -38,7 +39,9 @@ std::shared_ptr<AccessGate> make_rule_store_gate(const ApplicationContext& conte
 /// The bridge's managed state.
 class Bridge {
  public:
-  Bridge(CallKey call_key, std::shared_ptr<AccessGate> gate) : m_call_key(std::move(call_key)), m_gate(std::move(gate)) {}
+  /// Made on the thread that will run the event loop.
+  Bridge(CallKey call_key, std::shared_ptr<AccessGate> gate)
+      : m_call_key(std::move(call_key)), m_gate(std::move(gate)), m_loop_thread(std::this_thread::get_id()) {}
 
   /// The bridge of a running application (installed by install_bridge).
   static Bridge& of(const ApplicationHandle& app);
@@ -51,6 +54,7 @@ class Bridge {
   const CallKey& call_key() const { return m_call_key; }
   const AccessGate& gate() const { return *m_gate; }
   ChannelDataQueue& channel_data() { return m_channel_data; }
+  bool on_loop_thread() const { return std::this_thread::get_id() == m_loop_thread; }
 
   std::optional<CommandHandler> module(const std::string& name) const;
   std::optional<CommandHandler> app_handler() const;
@@ -59,6 +63,7 @@ class Bridge {
   CallKey m_call_key;
   std::shared_ptr<AccessGate> m_gate;
   ChannelDataQueue m_channel_data;
+  std::thread::id m_loop_thread;
   mutable std::mutex m_lock;
   std::map<std::string, CommandHandler, std::less<>> m_modules;
   std::optional<CommandHandler> m_app_handler;
@@ -83,8 +88,8 @@ void handle_posted_message(const ApplicationHandle& app, const std::string& webv
 void dispatch_bridge_request(const ApplicationHandle& app, const std::string& webview, BridgeRequest request,
                              Responder responder);
 
-/// Runs a script in the page of the web view labelled `webview`, on the event-loop thread.
-/// Nothing happens when the web view is gone.
+/// Runs a script in the page of the web view labelled `webview`: at once on the event-loop
+/// thread, else posted to it. Nothing happens when the web view is gone.
 void evaluate_in_webview(const ApplicationHandle& app, const std::string& webview, std::string script);
 
 /// The web view of that label, or nullptr (event-loop thread).
