@@ -10,6 +10,7 @@
 #include "harbor/events/listeners.h"
 #include "harbor/modules/core_modules.h"
 #include "harbor/platform/protocol_address.h"
+#include "harbor/runtime/resource_table.h"
 
 namespace harbor::bridge {
 
@@ -258,6 +259,15 @@ Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> 
     if (!events::listener_table(app).has_listener(label, events::kCloseRequestedEvent)) return true;
     (void)events::emit_event_to_webview(app, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
     return false;
+  });
+  // A closed web view's listeners, unfetched channel data and resources go with it; the
+  // other pages hear of it.
+  app.app().set_window_destroyed_hook([app](const std::string& label) {
+    events::listener_table(app).forget(label);
+    Bridge::of(app).channel_data().forget(label);
+    forget_resource_table(app, label);
+    (void)events::emit_event_to(app, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
+                                std::string(events::kDestroyedEvent), JsonValue(nullptr));
   });
   return {};
 }

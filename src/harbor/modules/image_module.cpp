@@ -29,7 +29,7 @@ Result<bridge::Bytes> rgba_arg(const bridge::Invoke& invoke) {
 Result<std::shared_ptr<ImageResource>> image_arg(const bridge::Invoke& invoke) {
   auto rid = invoke.u32_arg("rid");
   if (!rid) return rid.take_error();
-  return resource_table(invoke.app, invoke.window_label).get<ImageResource>(*rid);
+  return resource_table(invoke.app, invoke.window_label)->get<ImageResource>(*rid);
 }
 
 Result<JsonValue> new_image(const bridge::Invoke& invoke) {
@@ -46,7 +46,7 @@ Result<JsonValue> new_image(const bridge::Invoke& invoke) {
   image->rgba = std::move(rgba).value();
   image->width = *width;
   image->height = *height;
-  return JsonValue(resource_table(invoke.app, invoke.window_label).add(std::move(image)));
+  return JsonValue(resource_table(invoke.app, invoke.window_label)->add(std::move(image)));
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ bool handle_resources_command(bridge::Invoke& invoke) {
     invoke.reject(rid.error().message);
     return true;
   }
-  auto closed = resource_table(invoke.app, invoke.window_label).close(*rid);
+  auto closed = resource_table(invoke.app, invoke.window_label)->close(*rid);
   if (closed) invoke.resolve(JsonValue(nullptr));
   else invoke.reject(closed.error().message);
   return true;

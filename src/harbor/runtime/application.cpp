@@ -84,6 +84,7 @@ void Application::on_window_destroyed(const std::string& label) {
   // The native window is inside its own callback: release it once that has returned.
   m_backend->post([gone = std::move(it->second)] {});
   m_windows.erase(it);
+  if (m_destroyed_hook) m_destroyed_hook(label);
   // The last window gone ends the loop normally.
   if (m_windows.empty()) m_backend->quit(0);
 }

@@ -65,6 +65,8 @@ class Application {
 
   /// Hook for the close-requested event; returns true when the window may close.
   void set_close_requested_hook(std::function<bool(const std::string& label)> hook) { m_close_hook = std::move(hook); }
+  /// Hook run once a window is gone (removed from the windows, before the loop may end).
+  void set_window_destroyed_hook(std::function<void(const std::string& label)> hook) { m_destroyed_hook = std::move(hook); }
 
   /// Supplies each new window's web-view options (scripts, schemes, message handler);
   /// the bridge installs it.
@@ -88,6 +90,7 @@ class Application {
 
   std::map<std::string, std::shared_ptr<Window>> m_windows;
   std::function<bool(const std::string&)> m_close_hook;
+  std::function<void(const std::string&)> m_destroyed_hook;
   std::function<platform::WebViewOptions(const WindowSettings&)> m_webview_options = [](const WindowSettings&) {
     return platform::WebViewOptions{};
   };

@@ -40,23 +40,35 @@ struct WindowResourceTables {
   std::map<std::string, std::shared_ptr<ResourceTable>, std::less<>> tables;
 };
 
+std::shared_ptr<WindowResourceTables> all_tables(const ApplicationHandle& app) {
+  static std::mutex creation;
+  std::lock_guard lock(creation);
+  auto all = app.app().state<WindowResourceTables>();
+  if (!all) {
+    all = std::make_shared<WindowResourceTables>();
+    app.app().manage(all);
+  }
+  return all;
+}
+
 }  // namespace
 
-ResourceTable& resource_table(const ApplicationHandle& app, const std::string& window_label) {
-  static std::mutex creation;
-  std::shared_ptr<WindowResourceTables> all;
-  {
-    std::lock_guard lock(creation);
-    all = app.app().state<WindowResourceTables>();
-    if (!all) {
-      all = std::make_shared<WindowResourceTables>();
-      app.app().manage(all);
-    }
-  }
+std::shared_ptr<ResourceTable> resource_table(const ApplicationHandle& app, const std::string& window_label) {
+  auto all = all_tables(app);
   std::lock_guard lock(all->lock);
   auto& table = all->tables[window_label];
   if (!table) table = std::make_shared<ResourceTable>();
-  return *table;
+  return table;
+}
+
+void forget_resource_table(const ApplicationHandle& app, const std::string& window_label) {
+  std::shared_ptr<ResourceTable> gone;
+  auto all = all_tables(app);
+  std::lock_guard lock(all->lock);
+  if (auto it = all->tables.find(window_label); it != all->tables.end()) {
+    gone = std::move(it->second);
+    all->tables.erase(it);
+  }
 }
 
 }  // namespace harbor

@@ -46,7 +46,11 @@ class ResourceTable {
   std::map<ResourceId, std::shared_ptr<Resource>> m_resources;
 };
 
-/// The resource table of the window with that label (made on first use).
-ResourceTable& resource_table(const ApplicationHandle& app, const std::string& window_label);
+/// The resource table of the window with that label (made on first use); shared, so a
+/// handler may keep using it while the window goes.
+std::shared_ptr<ResourceTable> resource_table(const ApplicationHandle& app, const std::string& window_label);
+
+/// Releases the table of a window that is gone.
+void forget_resource_table(const ApplicationHandle& app, const std::string& window_label);
 
 }  // namespace harbor

@@ -76,8 +76,8 @@ TEST_F(ModulesTest, ResourcesBelongToTheirWindow) {
   auto created = call("plugin:image|new", {{"rgba", JsonValue::array({0, 0, 0, 0})}, {"width", 1}, {"height", 1}});
   ASSERT_EQ(created.first, "ok");
   // Another window's table does not hold it.
-  EXPECT_FALSE(harbor::resource_table(*h.handle, "other").get<harbor::Resource>(created.second.get<std::uint32_t>()));
-  EXPECT_TRUE(harbor::resource_table(*h.handle, "main").get<harbor::Resource>(created.second.get<std::uint32_t>()));
+  EXPECT_FALSE(harbor::resource_table(*h.handle, "other")->get<harbor::Resource>(created.second.get<std::uint32_t>()));
+  EXPECT_TRUE(harbor::resource_table(*h.handle, "main")->get<harbor::Resource>(created.second.get<std::uint32_t>()));
 }
 
 TEST(InstallerKind, MarkerCodes) {

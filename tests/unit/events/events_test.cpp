@@ -140,5 +140,23 @@ TEST_F(EventsTest, AListeningPageCancelsTheClose) {
   EXPECT_NE(scripts[0].find("event: 'harbor://window-close-requested'"), std::string::npos) << scripts[0];
 }
 
+TEST_F(EventsTest, AClosedWindowIsForgottenAndTheOtherPagesHearOfIt) {
+  h.open_window("other");
+  ASSERT_TRUE(events::listen(*h.handle, "other", "ping", JsonValue{{"kind", "Any"}}, 1));
+  ASSERT_TRUE(events::listen(*h.handle, "main", std::string(events::kDestroyedEvent), JsonValue{{"kind", "Any"}}, 2));
+  h.state().channel_data().push("other", bridge::BridgeBody(JsonValue(1)));
+  h.drain();
+  h.view().clear_scripts();
+
+  h.backend->request_close(1);
+  h.drain();
+  ASSERT_EQ(h.app->get_window("other"), nullptr);
+  EXPECT_FALSE(events::listener_table(*h.handle).has_listener("other", "ping"));
+  EXPECT_EQ(h.state().channel_data().size("other"), 0u);
+  auto scripts = h.view().scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find("event: 'harbor://window-destroyed'"), std::string::npos) << scripts[0];
+}
+
 }  // namespace
 }  // namespace bridge_test
