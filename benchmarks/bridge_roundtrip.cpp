@@ -4,8 +4,9 @@
 // evaluated script, each one at a time and with 16 in flight; and a 10 MB raw answer through
 // the channel fetch route against a raw scheme fetch of 10 MB.
 //
-// The pages time themselves (cross-origin isolated, so performance.now() is fine-grained)
-// in one run of the client before the benchmarks report; each benchmark's time is the mean
+// The pages time themselves (cross-origin isolated, so performance.now() is fine-grained),
+// each bridge call and its baseline in alternating blocks, in one run of the client before
+// the benchmarks report; each benchmark's time is the mean
 // per call, with p50, p99, calls per second and the ratio to its engine baseline as
 // counters. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_bridge_roundtrip`.
 #include <arpa/inet.h>
@@ -44,7 +45,8 @@ window.__rawDone = (id) => { const done = pending.get(id); pending.delete(id); d
 const rawPosted = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id); });
 const rawFetch = () => fetch('raw://localhost/empty', { method: 'POST' }).then((r) => r.arrayBuffer());
 const invoke = () => B.invoke('plugin:bench|noop');
-// The engine's round trip with what an invoke carries: a JSON body and the bridge's headers.
+// The engine's round trip with what an invoke carries: a JSON body and the bridge's headers
+// (a second baseline: the body's trip to the host is the engine's cost, not the bridge's).
 const rawFetchLikeInvoke = () => fetch('raw://localhost/empty', { method: 'POST', body: '{}', headers: {
   'Content-Type': 'application/json', 'Harbor-Ok-Id': '1', 'Harbor-Fail-Id': '2', 'Harbor-Key': 'k' } }).then((r) => r.json());
 
@@ -53,8 +55,8 @@ function stats(samples, total) {
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
   return { p50: at(0.5), p99: at(0.99), mean: total / s.length, perSecond: s.length / (total / 1000), calls: s.length };
 }
-async function run(call, n, inFlight) {
-  for (let i = 0; i < 200; i++) await call();  // warm-up
+// One block of n calls with `inFlight` outstanding: its samples and its wall time.
+async function block(call, n, inFlight) {
   const samples = [];
   let started = 0;
   const t0 = performance.now();
@@ -67,7 +69,21 @@ async function run(call, n, inFlight) {
     }
   }
   await Promise.all(Array.from({ length: inFlight }, worker));
-  return stats(samples, performance.now() - t0);
+  return { samples, total: performance.now() - t0 };
+}
+// The bridge call and its baseline in alternating blocks, so that drift of the page over
+// the run (garbage, caches) falls on both alike.
+async function pair(call, baseline, inFlight) {
+  for (let i = 0; i < 200; i++) { await call(); await baseline(); }  // warm-up
+  const a = { samples: [], total: 0 }, b = { samples: [], total: 0 };
+  for (let round = 0; round < 8; round++) {
+    for (const [side, f] of round % 2 ? [[b, baseline], [a, call]] : [[a, call], [b, baseline]]) {
+      const r = await block(f, 400 * Math.min(inFlight, 4), inFlight);
+      side.samples.push(...r.samples);
+      side.total += r.total;
+    }
+  }
+  return [stats(a.samples, a.total), stats(b.samples, b.total)];
 }
 async function big(call, n) {
   const samples = [];
@@ -90,18 +106,15 @@ const viaRawFetch = () => fetch('raw://localhost/big', { method: 'POST' }).then(
   const out = { isolated: window.crossOriginIsolated };
   try {
     if (location.pathname === '/protocol') {
-      out.invoke_protocol_1 = await run(invoke, 3000, 1);
-      out.raw_fetch_1 = await run(rawFetch, 3000, 1);
-      out.raw_fetch_like_invoke_1 = await run(rawFetchLikeInvoke, 3000, 1);
-      out.invoke_protocol_16 = await run(invoke, 6000, 16);
-      out.raw_fetch_16 = await run(rawFetch, 6000, 16);
+      [out.invoke_protocol_1, out.raw_fetch_1] = await pair(invoke, rawFetch, 1);
+      [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair(invoke, rawFetchLikeInvoke, 1);
+      [out.invoke_protocol_16, out.raw_fetch_16] = await pair(invoke, rawFetch, 16);
+      [out.invoke_protocol_like_16, out.raw_fetch_like_invoke_16] = await pair(invoke, rawFetchLikeInvoke, 16);
       out.big_channel = await big(viaChannel, 10);
       out.big_raw_fetch = await big(viaRawFetch, 10);
     } else {
-      out.invoke_posted_1 = await run(invoke, 3000, 1);
-      out.raw_posted_1 = await run(rawPosted, 3000, 1);
-      out.invoke_posted_16 = await run(invoke, 6000, 16);
-      out.raw_posted_16 = await run(rawPosted, 6000, 16);
+      [out.invoke_posted_1, out.raw_posted_1] = await pair(invoke, rawPosted, 1);
+      [out.invoke_posted_16, out.raw_posted_16] = await pair(invoke, rawPosted, 16);
     }
   } catch (e) {
     out.error = String(e);
@@ -287,8 +300,9 @@ int main(int argc, char** argv) {
   std::cerr << "cross-origin isolated: " << g_results.value("isolated", false) << "\n";
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"raw_fetch_1", "raw_fetch_1"},         {"invoke_protocol_1", "raw_fetch_1"},
-      {"raw_fetch_like_invoke_1", "raw_fetch_1"}, {"invoke_protocol_1", "raw_fetch_like_invoke_1"},
+      {"raw_fetch_like_invoke_1", "raw_fetch_like_invoke_1"}, {"invoke_protocol_like_1", "raw_fetch_like_invoke_1"},
       {"raw_fetch_16", "raw_fetch_16"},       {"invoke_protocol_16", "raw_fetch_16"},
+      {"raw_fetch_like_invoke_16", "raw_fetch_like_invoke_16"}, {"invoke_protocol_like_16", "raw_fetch_like_invoke_16"},
       {"raw_posted_1", "raw_posted_1"},       {"invoke_posted_1", "raw_posted_1"},
       {"raw_posted_16", "raw_posted_16"},     {"invoke_posted_16", "raw_posted_16"},
       {"big_raw_fetch", "big_raw_fetch"},     {"big_channel", "big_raw_fetch"},
