@@ -16,10 +16,13 @@ echo "== Windows build (mingw-w64)"
 cmake --preset windows
 cmake --build --preset windows
 echo "== Windows tests (Wine)"
+export PATH="/usr/lib/wine:$PATH"  # Debian's wine64 package keeps its loader there
 export HARBOR_WINEPREFIX="$root/build/windows/wineprefix"
 export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Create the prefix once, before tests share it.
 [ -d "$WINEPREFIX" ] || wine64 wineboot --init >/dev/null 2>&1 || true
+# One persistent server for all the tests' Wine processes.
+wineserver -p >/dev/null 2>&1 || true
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows || status=$?
 wineserver -k >/dev/null 2>&1 || true

@@ -12,6 +12,14 @@ struct FieldEntry {
   Reader read;
 };
 
+// A whole number in [0, max]; JSON parsed from text and JSON built in code differ in
+// whether a positive integer is stored signed or unsigned, so accept both.
+bool is_whole_in(const JsonValue& v, std::uint64_t max) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= max;
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0 && static_cast<std::uint64_t>(v.get<std::int64_t>()) <= max;
+  return false;
+}
+
 Error type_error(std::string_view key, std::string_view expected) {
   return make_error("invalid type for window option `" + std::string(key) + "`: expected " +
                     std::string(expected));
@@ -57,8 +65,8 @@ Result<WindowUrl> read_value<WindowUrl>(std::string_view key, const JsonValue& v
 template <>
 Result<PreventOverflow> read_value<PreventOverflow>(std::string_view key, const JsonValue& v) {
   if (v.is_boolean()) return PreventOverflow{v.get<bool>()};
-  if (v.is_object() && v.contains("width") && v.contains("height") && v["width"].is_number_unsigned() &&
-      v["height"].is_number_unsigned())
+  if (v.is_object() && v.contains("width") && v.contains("height") && is_whole_in(v["width"], UINT32_MAX) &&
+      is_whole_in(v["height"], UINT32_MAX))
     return PreventOverflow{PreventOverflowMargin{v["width"].get<std::uint32_t>(), v["height"].get<std::uint32_t>()}};
   return type_error(key, "a boolean or a margin {width, height}");
 }
@@ -87,7 +95,7 @@ Result<Color> read_value<Color>(std::string_view key, const JsonValue& v) {
   if (!v.is_array() || v.size() < 3 || v.size() > 4) return type_error(key, "[r, g, b] or [r, g, b, a]");
   std::array<std::uint8_t, 4> c{0, 0, 0, 255};
   for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number_unsigned() || v[i].get<unsigned>() > 255) return type_error(key, "channels from 0 to 255");
+    if (!is_whole_in(v[i], 255)) return type_error(key, "channels from 0 to 255");
     c[i] = static_cast<std::uint8_t>(v[i].get<unsigned>());
   }
   return Color{c[0], c[1], c[2], c[3]};
@@ -110,7 +118,7 @@ Result<Uuid> read_value<Uuid>(std::string_view key, const JsonValue& v) {
   if (!v.is_array() || v.size() != 16) return type_error(key, "16 bytes");
   Uuid id{};
   for (std::size_t i = 0; i < 16; ++i) {
-    if (!v[i].is_number_unsigned() || v[i].get<unsigned>() > 255) return type_error(key, "16 bytes");
+    if (!is_whole_in(v[i], 255)) return type_error(key, "16 bytes");
     id[i] = static_cast<std::uint8_t>(v[i].get<unsigned>());
   }
   return id;

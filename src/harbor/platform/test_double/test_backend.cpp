@@ -34,8 +34,8 @@ Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const Wind
                                                                       const std::optional<IconImage>& icon,
                                                                       WindowCallbacks callbacks, WebViewOptions webview) {
   if (m_window_failure) return make_error(*m_window_failure);
-  m_created.push_back({settings, icon, std::move(webview)});
-  auto window = std::make_unique<TestWindow>(*this, m_created.size() - 1, settings.title, std::move(callbacks));
+  m_created->push_back({settings, icon, std::move(webview)});
+  auto window = std::make_unique<TestWindow>(*this, m_created->size() - 1, settings.title, std::move(callbacks));
   if (settings.visible) window->show();
   if (settings.focus) window->focus();
   m_live.push_back(window.get());

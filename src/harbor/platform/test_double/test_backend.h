@@ -23,8 +23,11 @@ class TestBackend final : public Backend {
     WebViewOptions webview;
   };
 
-  /// Windows created so far (the test reads them after or during run()).
-  const std::vector<CreatedWindow>& created() const { return m_created; }
+  /// Windows created so far. Shared, so a test can read it after the application (and
+  /// with it this backend) is gone.
+  using Journal = std::vector<CreatedWindow>;
+  const Journal& created() const { return *m_created; }
+  std::shared_ptr<const Journal> journal() const { return m_created; }
   /// The live test window with that title, or nullptr.
   TestWindow* live_window(std::size_t index) const;
   /// When set, window creation fails with this text.
@@ -46,7 +49,7 @@ class TestBackend final : public Backend {
   std::deque<std::function<void()>> m_tasks;
   bool m_quit = false;
   int m_code = 0;
-  std::vector<CreatedWindow> m_created;
+  std::shared_ptr<Journal> m_created = std::make_shared<Journal>();
   std::vector<TestWindow*> m_live;
   std::optional<std::string> m_window_failure;
 };
