@@ -26,8 +26,8 @@ void expect_same(const UrlPatternComponentResult& a, const UrlPatternComponentRe
 // "(.{0,})" is ".*" and "([^/]{1,}?)" is "[^/]+?" for the regex engine, but the parser
 // sees regexp groups and so compiles them with std::regex.
 TEST(UrlPatternMatcher, WildcardMatchersAgreeWithTheRegularExpression) {
-  const std::vector<std::string> paths = {"/", "//", "/a", "/a/", "/a/b", "/a/b/c", "/a-b-c", "/x/y/x/y",
-                                          "/\xC3\xA9/\xC3\xBC", "/A/B", "/a.b.c", "", "a"};
+  const std::vector<std::string> paths = {
+      "/", "//", "/a", "/a/", "/a/b", "/a/b/c", "/a-b-c", "/x/y/x/y", "/\xC3\xA9/\xC3\xBC", "/A/B", "/a.b.c", "", "a"};
   const std::vector<Equivalent> table = {
       {{.pathname = "/:a/:b"}, {.pathname = "/:a([^/]{1,}?)/:b([^/]{1,}?)"}, false, paths},
       {{.pathname = "/*"}, {.pathname = "/(.{0,})"}, false, paths},
@@ -120,14 +120,10 @@ TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
     const char* input;
     bool matches;
   } cases[] = {
-      {"/([\\w--[0-9]]+)", "/abc", true},
-      {"/([\\w--[0-9]]+)", "/a1", false},
-      {"/([[a-z]&&[^aeiou]]+)", "/xyz", true},
-      {"/([[a-z]&&[^aeiou]]+)", "/xaz", false},
-      {"/([^[a-c]--b])", "/b", true},
-      {"/([^[a-c]--b])", "/a", false},
-      {"/([^[a-c]--b])", "/z", true},
-      {"/([[0-9][a-f]]+)", "/09af", true},
+      {"/([\\w--[0-9]]+)", "/abc", true},      {"/([\\w--[0-9]]+)", "/a1", false},
+      {"/([[a-z]&&[^aeiou]]+)", "/xyz", true}, {"/([[a-z]&&[^aeiou]]+)", "/xaz", false},
+      {"/([^[a-c]--b])", "/b", true},          {"/([^[a-c]--b])", "/a", false},
+      {"/([^[a-c]--b])", "/z", true},          {"/([[0-9][a-f]]+)", "/09af", true},
       {"/([[0-9][a-f]]+)", "/09ag", false},
   };
   for (const auto& c : cases) {
