@@ -799,6 +799,10 @@ bool text_at(std::string_view input, std::size_t pos, std::string_view text, boo
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The input length up to which the backtracking std::regex executor stays well inside a
+// thread's stack (it needs a few hundred bytes per character).
+constexpr std::size_t kBoundedRegexInput = 2048;
+
 struct Component {
   enum class Kind { Any, Exact, Parts, Regex };
 
@@ -810,6 +814,7 @@ struct Component {
   std::vector<Part> parts;
   std::shared_ptr<const std::regex> regex;  // shared: copies of a pattern share the compiled form
   std::vector<std::size_t> regex_groups;    // submatch index of each name
+  bool regex_bounded = false;               // longer input than kBoundedRegexInput does not match
   char delimiter = 0;                       // of segment wildcards, 0 for none
   bool ignore_case = false;
 
@@ -826,8 +831,13 @@ struct Component {
         return walk(input, 0, 0, 0, captures);
       }
       case Kind::Regex: {
+        if (regex_bounded && input.size() > kBoundedRegexInput) return false;
         std::match_results<std::string_view::const_iterator> m;
-        if (!std::regex_match(input.begin(), input.end(), m, *regex)) return false;
+        try {
+          if (!std::regex_match(input.begin(), input.end(), m, *regex)) return false;
+        } catch (const std::regex_error&) {  // error_complexity, error_stack
+          return false;
+        }
         if (captures) {
           captures->assign(names.size(), std::nullopt);
           for (std::size_t i = 0; i < names.size() && regex_groups[i] < m.size(); ++i) {
@@ -907,9 +917,19 @@ Component compile_component(std::string_view input, EncodingCallback encode, con
     if (options.ignore_case) flags |= std::regex::icase;
     const std::string source = generate_regexp(parts, options, component.regex_groups);
     try {
-      component.regex = std::make_shared<const std::regex>(source, flags);
+      // libstdc++'s default (backtracking) executor recurses once per input character and
+      // overflows the stack on long URLs; its breadth-first executor (__polynomial) does
+      // not. It refuses back-references, which then get the backtracking one and a bound
+      // on the input length.
+      component.regex = std::make_shared<const std::regex>(source, flags | std::regex_constants::__polynomial);
+      component.regex_bounded = false;
     } catch (const std::regex_error&) {
-      fail("Invalid pattern: the regular expression does not compile");
+      try {
+        component.regex = std::make_shared<const std::regex>(source, flags);
+        component.regex_bounded = true;
+      } catch (const std::regex_error&) {
+        fail("Invalid pattern: the regular expression does not compile");
+      }
     }
   }
   return component;

@@ -144,6 +144,35 @@ TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
   }
 }
 
+// A page can present a URL of any length; std::regex's backtracking executor recurses per
+// character and would overflow the stack long before 100 KB.
+TEST(UrlPatternMatcher, LongInputsDoNotExhaustTheStack) {
+  std::string path;
+  while (path.size() < 150000) path += "/ab";
+  auto repeated = UrlPattern::parse(UrlPatternInit{.pathname = "/:segment+"});
+  ASSERT_TRUE(repeated.ok()) << repeated.error().message;
+  auto result = repeated->exec(UrlPatternInit{.pathname = path});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->pathname.groups.at("segment"), path.substr(1));
+  EXPECT_FALSE(repeated->test(UrlPatternInit{.pathname = path + "//"}));
+
+  auto url = Url::parse("https://app.example" + path);
+  ASSERT_TRUE(url.ok());
+  auto origin = UrlPattern::parse("https://app.example/*");
+  ASSERT_TRUE(origin.ok());
+  EXPECT_TRUE(origin->test(url.value()));
+
+  // A back-reference keeps the backtracking executor; long input then does not match.
+  auto backreference = UrlPattern::parse(UrlPatternInit{.pathname = "/(a+)-(\\1)"});
+  ASSERT_TRUE(backreference.ok()) << backreference.error().message;
+  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/aa-aa"}));
+  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/aa-a"}));
+  const std::string a1000(1000, 'a');
+  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/" + a1000 + "-" + a1000}));
+  const std::string long_a(100000, 'a');
+  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/" + long_a + "-" + long_a}));
+}
+
 TEST(UrlPatternMatcher, RefusedPatternsNameTheFault) {
   const char* refused[] = {"/relative/*", "https://a.example/(\\d+", "https://a.example/:id/:id",
                            "https://a.example/([)]"};
