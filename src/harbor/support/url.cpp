@@ -49,9 +49,10 @@ consteval ByteSet byte_set(std::string_view members, bool with_c0_and_delete) {
 }
 
 // Forbidden host code points; forbidden domain code points add the C0 controls, "%" and DEL.
-constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 18), false);
-constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 19), true);
+constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17), false);
+constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 18), true);
 static_assert(kForbiddenHost.contains('\0') && kForbiddenHost.contains('|') && !kForbiddenHost.contains('%'));
+static_assert(kForbiddenDomain.contains('%') && kForbiddenDomain.contains('\x7F') && !kForbiddenDomain.contains('a'));
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -83,7 +84,7 @@ std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
       out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
       i += 2;
     } else {
@@ -105,11 +106,16 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_special_scheme(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "ws";
-    case 3: return s == "ftp" || s == "wss";
-    case 4: return s == "http" || s == "file";
-    case 5: return s == "https";
-    default: return false;
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "ftp" || s == "wss";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
   }
 }
 
@@ -347,7 +353,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
-                                                                  : domain_to_ascii(percent_decode(input), false);
+                                                                : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -452,14 +458,21 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   switch (scheme.size()) {
-    case 2: if (scheme == "ws") return 80; break;
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
     case 3:
       if (scheme == "ftp") return 21;
       if (scheme == "wss") return 443;
       break;
-    case 4: if (scheme == "http") return 80; break;
-    case 5: if (scheme == "https") return 443; break;
-    default: break;
+    case 4:
+      if (scheme == "http") return 80;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -496,25 +509,27 @@ class UrlParser {
   /// Runs the basic URL parser on `url`. Returns the failure's name, or nothing.
   static std::optional<std::string> run(std::string_view input, const Url* base, Url& url, State state_override);
 
+  // The first segment of a non-opaque path, and whether it is the only one.
+  static std::string_view first_segment(std::string_view path) {
+    return path.empty() ? path : path.substr(1, path.find('/', 1) - 1);
+  }
+  static bool has_one_segment(std::string_view path) {
+    return !path.empty() && path.find('/', 1) == std::string_view::npos;
+  }
+
   static void shorten_path(Url& url) {
-    if (url.m_scheme == "file" && url.m_path.size() == 1 && is_normalized_windows_drive_letter(url.m_path[0])) return;
-    if (!url.m_path.empty()) url.m_path.pop_back();
+    if (url.m_scheme == "file" && has_one_segment(url.m_path) &&
+        is_normalized_windows_drive_letter(first_segment(url.m_path))) {
+      return;
+    }
+    if (!url.m_path.empty()) url.m_path.resize(url.m_path.rfind('/'));
   }
 
   static bool includes_credentials(const Url& url) { return !url.m_username.empty() || !url.m_password.empty(); }
   static bool cannot_have_credentials_or_port(const Url& url) {
     return !url.m_host || url.m_host->empty() || url.m_scheme == "file";
   }
-  static void append_path(const Url& url, std::string& out) {
-    if (url.m_opaque_path) {
-      if (!url.m_path.empty()) out += url.m_path[0];
-      return;
-    }
-    for (const auto& segment : url.m_path) {
-      out += '/';
-      out += segment;
-    }
-  }
+  static void append_path(const Url& url, std::string& out) { out += url.m_path; }
   static void serialize(const Url& url, std::string& out, bool exclude_fragment);
 };
 
@@ -530,8 +545,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   // ASCII tabs and newlines go anywhere; copy only when there are some.
   std::string cleaned;
   std::string_view input = raw;
-  bool has_tab_or_newline = false;
-  for (const char c : raw) has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  const bool has_tab_or_newline = raw.find('\t') != std::string_view::npos ||
+                                  raw.find('\n') != std::string_view::npos || raw.find('\r') != std::string_view::npos;
   if (has_tab_or_newline) {
     cleaned.reserve(raw.size());
     for (const char c : raw) {
@@ -556,6 +571,10 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
     const std::ptrdiff_t begin = p;
     while (p + 1 < size && !stop(input[static_cast<std::size_t>(p + 1)])) ++p;
     return input.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(p - begin + 1));
+  };
+  std::ptrdiff_t mark = -1;
+  const auto marked = [&](std::ptrdiff_t end) {
+    return input.substr(static_cast<std::size_t>(mark), static_cast<std::size_t>(end - mark));
   };
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -607,7 +626,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             ++pointer;
           } else {
             url.m_opaque_path = true;
-            url.m_path.assign(1, std::string());
+            url.m_path.clear();
             state = State::kOpaquePath;
           }
         } else if (!has_override) {
@@ -715,11 +734,14 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
         }
         break;
 
-      case State::kAuthority:
+      // The authority and host states gather their buffer unchanged from the input, so
+      // they keep it as the view input[mark, pointer) instead of copying it.
+      case State::kAuthority: {
+        if (mark < 0) mark = pointer;
         if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
+          if (at_sign_seen) (password_token_seen ? url.m_password : url.m_username) += "%40";
           at_sign_seen = true;
-          for (const char b : buffer) {
+          for (const char b : marked(pointer)) {
             if (b == ':' && !password_token_seen) {
               password_token_seen = true;
               continue;
@@ -731,46 +753,50 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
               target += b;
             }
           }
-          buffer.clear();
+          mark = pointer + 1;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return "host-missing";
-          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
+          if (at_sign_seen && mark == pointer) return "host-missing";
+          pointer = mark - 1;  // back over the buffer and c
+          mark = -1;
           state = State::kHost;
         } else {
-          buffer += take_run(pointer, [&](char b) {
-            return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\');
-          });
+          take_run(pointer,
+                   [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
         }
         break;
+      }
 
       case State::kHost:
       case State::kHostname:
         if (has_override && url.m_scheme == "file") {
           --pointer;
           state = State::kFileHost;
-        } else if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return "host-missing";
+          break;
+        }
+        if (mark < 0) mark = pointer;
+        if (c == ':' && !inside_brackets) {
+          if (mark == pointer) return "host-missing";
           if (state_override == State::kHostname) return "host-invalid-code-point";
-          auto host = parse_host(buffer, !special);
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
           state = State::kPort;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          --pointer;
-          if (special && buffer.empty()) return "host-missing";
-          if (has_override && buffer.empty() && (includes_credentials(url) || url.m_port)) return "host-missing";
-          auto host = parse_host(buffer, !special);
+          const bool empty = mark == pointer;
+          if (special && empty) return "host-missing";
+          if (has_override && empty && (includes_credentials(url) || url.m_port)) return "host-missing";
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
+          --pointer;
           state = State::kPathStart;
           if (has_override) return std::nullopt;
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += take_run(pointer, [&](char b) {
+          take_run(pointer, [&](char b) {
             return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || (special && b == '\\');
           });
         }
@@ -842,9 +868,11 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             url.m_host = base->m_host;
             const std::string_view rest =
                 pointer < size ? input.substr(static_cast<std::size_t>(pointer)) : std::string_view();
+            const std::string_view base_first = first_segment(base->m_path);
             if (!starts_with_windows_drive_letter(rest) && !base->m_path.empty() &&
-                is_normalized_windows_drive_letter(base->m_path[0])) {
-              url.m_path.push_back(base->m_path[0]);
+                is_normalized_windows_drive_letter(base_first)) {
+              url.m_path += '/';
+              url.m_path += base_first;
             }
           }
           state = State::kPath;
@@ -890,7 +918,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           state = State::kPath;
           if (c != '/') --pointer;
         } else if (has_override && !url.m_host) {
-          url.m_path.emplace_back();
+          url.m_path += '/';  // an empty segment
         }
         break;
 
@@ -899,12 +927,14 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           const bool slash = c == '/' || (special && c == '\\');
           if (is_double_dot_segment(buffer)) {
             shorten_path(url);
-            if (!slash) url.m_path.emplace_back();
+            if (!slash) url.m_path += '/';
           } else if (is_single_dot_segment(buffer)) {
-            if (!slash) url.m_path.emplace_back();
+            if (!slash) url.m_path += '/';
           } else {
             if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
-            url.m_path.push_back(std::move(buffer));
+            if (url.m_path.capacity() < buffer.size() + 1) url.m_path.reserve(input.size());
+            url.m_path += '/';
+            url.m_path += buffer;
           }
           buffer.clear();
           if (c == '?') {
@@ -915,14 +945,18 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kFragment;
           }
         } else {
-          percent_encode(buffer, take_run(pointer, [&](char b) {
-            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
-          }), kPathSet);
+          percent_encode(buffer,
+                         take_run(pointer,
+                                  [&](char b) {
+                                    return b == '/' || (special && b == '\\') ||
+                                           (!has_override && (b == '?' || b == '#'));
+                                  }),
+                         kPathSet);
         }
         break;
 
       case State::kOpaquePath: {
-        std::string& path = url.m_path[0];
+        std::string& path = url.m_path;
         if (c == '?') {
           url.m_query = std::string();
           state = State::kQuery;
@@ -938,22 +972,23 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }),
+                         kC0ControlSet);
         }
         break;
       }
 
       case State::kQuery:
+        // Encoding goes byte by byte, so each run is encoded as it comes rather than the
+        // whole buffer at the end.
         if ((!has_override && c == '#') || c == -1) {
-          std::string& query = *url.m_query;
-          percent_encode(query, buffer, special ? kSpecialQuerySet : kQuerySet);
-          buffer.clear();
           if (c == '#') {
             url.m_fragment = std::string();
             state = State::kFragment;
           }
         } else {
-          buffer += take_run(pointer, [&](char b) { return !has_override && b == '#'; });
+          percent_encode(*url.m_query, take_run(pointer, [&](char b) { return !has_override && b == '#'; }),
+                         special ? kSpecialQuerySet : kQuerySet);
         }
         break;
 
@@ -985,7 +1020,7 @@ void UrlParser::serialize(const Url& url, std::string& out, bool exclude_fragmen
       out += ':';
       out += std::to_string(*url.m_port);
     }
-  } else if (!url.m_opaque_path && url.m_path.size() > 1 && url.m_path[0].empty()) {
+  } else if (!url.m_opaque_path && url.m_path.starts_with("//")) {
     // Keeps "web+demo:/.//not-a-host/" from reading back as a host.
     out += "/.";
   }

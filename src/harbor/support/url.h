@@ -16,14 +16,15 @@ namespace harbor::support {
 /// unchanged as a failure.
 class Url {
  public:
-  /// Basic URL parser with an optional base. Error text names the failure.
+  /// Basic URL parser with an optional base. Error text names the failure, as
+  /// "Invalid URL: port-out-of-range" (the URL Standard's validation error names).
   static Result<Url> parse(std::string_view input, const Url* base = nullptr);
   static Result<Url> parse(std::string_view input, std::string_view base);
   static bool can_parse(std::string_view input, const Url* base = nullptr);
 
   // Serialised components, as the URL API returns them.
   std::string href() const;
-  std::string origin() const;  // ASCII serialisation, "null" for opaque origins
+  std::string origin() const;    // ASCII serialisation, "null" for opaque origins
   std::string protocol() const;  // scheme + ":"
   std::string username() const;
   std::string password() const;
@@ -66,7 +67,9 @@ class Url {
   std::optional<std::string> m_host;  // serialised host
   std::optional<std::uint16_t> m_port;
   bool m_opaque_path = false;
-  std::vector<std::string> m_path;  // one element holding the whole path when opaque
+  // The serialised path: "/" before each segment, or the opaque path as it is. One
+  // string rather than a list of segments saves an allocation per segment.
+  std::string m_path;
   std::optional<std::string> m_query;
   std::optional<std::string> m_fragment;
 };
@@ -75,6 +78,9 @@ class Url {
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 /// Domain to ASCII (UTS #46, as the URL Standard calls it). Error on failure.
+/// ASCII labels only lowercase; the others go to the system's IDNA library (libidn2 on
+/// Linux, IdnToAscii on Windows), whose answers for unusual labels differ: see
+/// tests/unit/url/README.md. `be_strict` adds the STD3, hyphen and DNS-length rules.
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace harbor::support
