@@ -49,9 +49,10 @@ consteval ByteSet byte_set(std::string_view members, bool with_c0_and_delete) {
 }
 
 // Forbidden host code points; forbidden domain code points add the C0 controls, "%" and DEL.
-constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 18), false);
-constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 19), true);
+constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17), false);
+constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 18), true);
 static_assert(kForbiddenHost.contains('\0') && kForbiddenHost.contains('|') && !kForbiddenHost.contains('%'));
+static_assert(kForbiddenDomain.contains('%') && kForbiddenDomain.contains('\x7F') && !kForbiddenDomain.contains('a'));
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -83,7 +84,7 @@ std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
       out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
       i += 2;
     } else {
@@ -530,8 +531,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   // ASCII tabs and newlines go anywhere; copy only when there are some.
   std::string cleaned;
   std::string_view input = raw;
-  bool has_tab_or_newline = false;
-  for (const char c : raw) has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  const bool has_tab_or_newline = raw.find('\t') != std::string_view::npos ||
+                                  raw.find('\n') != std::string_view::npos || raw.find('\r') != std::string_view::npos;
   if (has_tab_or_newline) {
     cleaned.reserve(raw.size());
     for (const char c : raw) {
@@ -556,6 +557,10 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
     const std::ptrdiff_t begin = p;
     while (p + 1 < size && !stop(input[static_cast<std::size_t>(p + 1)])) ++p;
     return input.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(p - begin + 1));
+  };
+  std::ptrdiff_t mark = -1;
+  const auto marked = [&](std::ptrdiff_t end) {
+    return input.substr(static_cast<std::size_t>(mark), static_cast<std::size_t>(end - mark));
   };
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -715,11 +720,14 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
         }
         break;
 
-      case State::kAuthority:
+      // The authority and host states gather their buffer unchanged from the input, so
+      // they keep it as the view input[mark, pointer) instead of copying it.
+      case State::kAuthority: {
+        if (mark < 0) mark = pointer;
         if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
+          if (at_sign_seen) (password_token_seen ? url.m_password : url.m_username) += "%40";
           at_sign_seen = true;
-          for (const char b : buffer) {
+          for (const char b : marked(pointer)) {
             if (b == ':' && !password_token_seen) {
               password_token_seen = true;
               continue;
@@ -731,46 +739,49 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
               target += b;
             }
           }
-          buffer.clear();
+          mark = pointer + 1;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return "host-missing";
-          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
+          if (at_sign_seen && mark == pointer) return "host-missing";
+          pointer = mark - 1;  // back over the buffer and c
+          mark = -1;
           state = State::kHost;
         } else {
-          buffer += take_run(pointer, [&](char b) {
-            return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\');
-          });
+          take_run(pointer, [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
         }
         break;
+      }
 
       case State::kHost:
       case State::kHostname:
         if (has_override && url.m_scheme == "file") {
           --pointer;
           state = State::kFileHost;
-        } else if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return "host-missing";
+          break;
+        }
+        if (mark < 0) mark = pointer;
+        if (c == ':' && !inside_brackets) {
+          if (mark == pointer) return "host-missing";
           if (state_override == State::kHostname) return "host-invalid-code-point";
-          auto host = parse_host(buffer, !special);
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
           state = State::kPort;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          --pointer;
-          if (special && buffer.empty()) return "host-missing";
-          if (has_override && buffer.empty() && (includes_credentials(url) || url.m_port)) return "host-missing";
-          auto host = parse_host(buffer, !special);
+          const bool empty = mark == pointer;
+          if (special && empty) return "host-missing";
+          if (has_override && empty && (includes_credentials(url) || url.m_port)) return "host-missing";
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
+          --pointer;
           state = State::kPathStart;
           if (has_override) return std::nullopt;
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += take_run(pointer, [&](char b) {
+          take_run(pointer, [&](char b) {
             return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || (special && b == '\\');
           });
         }
@@ -904,6 +915,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             if (!slash) url.m_path.emplace_back();
           } else {
             if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
+            if (url.m_path.capacity() == 0) url.m_path.reserve(4);  // one allocation for most paths
             url.m_path.push_back(std::move(buffer));
           }
           buffer.clear();
@@ -944,16 +956,16 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
       }
 
       case State::kQuery:
+        // Encoding goes byte by byte, so each run is encoded as it comes rather than the
+        // whole buffer at the end.
         if ((!has_override && c == '#') || c == -1) {
-          std::string& query = *url.m_query;
-          percent_encode(query, buffer, special ? kSpecialQuerySet : kQuerySet);
-          buffer.clear();
           if (c == '#') {
             url.m_fragment = std::string();
             state = State::kFragment;
           }
         } else {
-          buffer += take_run(pointer, [&](char b) { return !has_override && b == '#'; });
+          percent_encode(*url.m_query, take_run(pointer, [&](char b) { return !has_override && b == '#'; }),
+                         special ? kSpecialQuerySet : kQuerySet);
         }
         break;
 

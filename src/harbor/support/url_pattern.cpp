@@ -108,7 +108,7 @@ bool is_non_identifier(char32_t c) {
   if (c >= 0x80 && c <= 0xBF) return c != 0xAA && c != 0xB5 && c != 0xBA && c != 0xB7;
   if (c == 0xD7 || c == 0xF7) return true;
   if (c >= 0x2000 && c <= 0x206F) return c != 0x200C && c != 0x200D && c != 0x203F && c != 0x2040 && c != 0x2054;
-  if (c >= 0x2190 && c <= 0x2BFF) return true;  // arrows, operators, box drawing, shapes, dingbats
+  if (c >= 0x2190 && c <= 0x2BFF) return true;    // arrows, operators, box drawing, shapes, dingbats
   if (c >= 0x1F000 && c <= 0x1FAFF) return true;  // emoji and pictographs
   if (c >= 0x3000 && c <= 0x3004) return true;
   if (c >= 0xD800 && c <= 0xF8FF) return true;  // surrogates, private use
@@ -288,10 +288,14 @@ constexpr std::string_view kFullWildcard = ".*";
 
 std::string_view modifier_string(Modifier modifier) {
   switch (modifier) {
-    case Modifier::Optional: return "?";
-    case Modifier::ZeroOrMore: return "*";
-    case Modifier::OneOrMore: return "+";
-    case Modifier::None: break;
+    case Modifier::Optional:
+      return "?";
+    case Modifier::ZeroOrMore:
+      return "*";
+    case Modifier::OneOrMore:
+      return "+";
+    case Modifier::None:
+      break;
   }
   return "";
 }
@@ -439,7 +443,8 @@ class PatternParser {
     for (const Part& part : m_parts) {
       if (part.name == name) fail("Invalid pattern: duplicate group name");
     }
-    m_parts.push_back(Part{type, std::move(regexp_value), modifier, std::move(name), m_encode(prefix), m_encode(suffix)});
+    m_parts.push_back(
+        Part{type, std::move(regexp_value), modifier, std::move(name), m_encode(prefix), m_encode(suffix)});
   }
 
   const Options& m_options;
@@ -476,7 +481,7 @@ std::string std_class(std::string_view value, std::size_t& i) {
     negated = true;
     ++i;
   }
-  std::string simple;                // the operands a plain class can hold
+  std::string simple;                 // the operands a plain class can hold
   std::vector<std::string> operands;  // every operand as an atom, for "&&" and "--"
   std::vector<std::string> nested;    // nested classes of a union
   char op = 0;
@@ -500,7 +505,8 @@ std::string std_class(std::string_view value, std::size_t& i) {
     }
     i += raw.size();
     if (i + 1 < value.size() && value[i] == '-' && value[i + 1] != '-' && value[i + 1] != ']') {
-      std::string end = value[i + 1] == '\\' ? std::string(regexp_escape(value, i + 1)) : std::string(value.substr(i + 1, 1));
+      std::string end =
+          value[i + 1] == '\\' ? std::string(regexp_escape(value, i + 1)) : std::string(value.substr(i + 1, 1));
       raw += "-" + end;
       i += 1 + end.size();
     }
@@ -562,8 +568,7 @@ std::string std_regexp_group(std::string_view value, std::size_t* captures) {
 // the submatch index of each named part.
 std::string generate_regexp(const std::vector<Part>& parts, const Options& options, std::vector<std::size_t>& groups) {
   // "[^]" (any character) is "[\s\S]" for std::regex.
-  const std::string segment =
-      options.delimiter.empty() ? std::string("[\\s\\S]+?") : segment_wildcard_regexp(options);
+  const std::string segment = options.delimiter.empty() ? std::string("[\\s\\S]+?") : segment_wildcard_regexp(options);
   std::string result = "^";
   std::size_t next_group = 1;
   for (const Part& part : parts) {
@@ -629,7 +634,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
     if (!needs_grouping && custom_name && part.type == PartType::SegmentWildcard && part.modifier == Modifier::None &&
         next && next->prefix.empty() && next->suffix.empty()) {
       if (next->type == PartType::FixedText) {
-        if (!next->value.empty() && is_valid_name_code_point(first_code_point(next->value), false)) needs_grouping = true;
+        if (!next->value.empty() && is_valid_name_code_point(first_code_point(next->value), false))
+          needs_grouping = true;
       } else if (is_ascii_digit(static_cast<unsigned char>(next->name[0]))) {
         needs_grouping = true;
       }
@@ -744,8 +750,8 @@ std::string canonicalize_opaque_pathname(std::string_view value) {
   auto parsed = Url::parse("a:x" + std::string(value) + "x");
   if (!parsed) fail("Invalid pathname");
   std::string path = parsed->pathname();
-  bool tail_in_path = parsed->search().empty() && parsed->hash().empty() &&
-                      value.find_first_of("?#") == std::string_view::npos;
+  bool tail_in_path =
+      parsed->search().empty() && parsed->hash().empty() && value.find_first_of("?#") == std::string_view::npos;
   if (tail_in_path && !path.empty()) path.pop_back();
   return path.empty() ? path : path.substr(1);
 }
@@ -793,6 +799,10 @@ bool text_at(std::string_view input, std::size_t pos, std::string_view text, boo
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The input length up to which the backtracking std::regex executor stays well inside a
+// thread's stack (it needs a few hundred bytes per character).
+constexpr std::size_t kBoundedRegexInput = 2048;
+
 struct Component {
   enum class Kind { Any, Exact, Parts, Regex };
 
@@ -803,7 +813,8 @@ struct Component {
   std::string exact;
   std::vector<Part> parts;
   std::shared_ptr<const std::regex> regex;  // shared: copies of a pattern share the compiled form
-  std::vector<std::size_t> regex_groups;     // submatch index of each name
+  std::vector<std::size_t> regex_groups;    // submatch index of each name
+  bool regex_bounded = false;               // longer input than kBoundedRegexInput does not match
   char delimiter = 0;                       // of segment wildcards, 0 for none
   bool ignore_case = false;
 
@@ -820,8 +831,13 @@ struct Component {
         return walk(input, 0, 0, 0, captures);
       }
       case Kind::Regex: {
+        if (regex_bounded && input.size() > kBoundedRegexInput) return false;
         std::match_results<std::string_view::const_iterator> m;
-        if (!std::regex_match(input.begin(), input.end(), m, *regex)) return false;
+        try {
+          if (!std::regex_match(input.begin(), input.end(), m, *regex)) return false;
+        } catch (const std::regex_error&) {  // error_complexity, error_stack
+          return false;
+        }
         if (captures) {
           captures->assign(names.size(), std::nullopt);
           for (std::size_t i = 0; i < names.size() && regex_groups[i] < m.size(); ++i) {
@@ -840,8 +856,7 @@ struct Component {
 
   // Depth-first walk in the order the regular expression would backtrack: a full wildcard
   // tries the longest text first (".*"), a segment wildcard the shortest ("[^d]+?").
-  bool walk(std::string_view input, std::size_t part_index, std::size_t pos, std::size_t group,
-            Captures* slots) const {
+  bool walk(std::string_view input, std::size_t part_index, std::size_t pos, std::size_t group, Captures* slots) const {
     if (part_index == parts.size()) return pos == input.size();
     const Part& part = parts[part_index];
     if (part.type == PartType::FixedText) {
@@ -902,9 +917,19 @@ Component compile_component(std::string_view input, EncodingCallback encode, con
     if (options.ignore_case) flags |= std::regex::icase;
     const std::string source = generate_regexp(parts, options, component.regex_groups);
     try {
-      component.regex = std::make_shared<const std::regex>(source, flags);
+      // libstdc++'s default (backtracking) executor recurses once per input character and
+      // overflows the stack on long URLs; its breadth-first executor (__polynomial) does
+      // not. It refuses back-references, which then get the backtracking one and a bound
+      // on the input length.
+      component.regex = std::make_shared<const std::regex>(source, flags | std::regex_constants::__polynomial);
+      component.regex_bounded = false;
     } catch (const std::regex_error&) {
-      fail("Invalid pattern: the regular expression does not compile");
+      try {
+        component.regex = std::make_shared<const std::regex>(source, flags);
+        component.regex_bounded = true;
+      } catch (const std::regex_error&) {
+        fail("Invalid pattern: the regular expression does not compile");
+      }
     }
   }
   return component;
@@ -1047,32 +1072,44 @@ class ConstructorStringParser {
 
   std::optional<std::string>* field(State state) {
     switch (state) {
-      case State::Protocol: return &m_result.protocol;
-      case State::Username: return &m_result.username;
-      case State::Password: return &m_result.password;
-      case State::Hostname: return &m_result.hostname;
-      case State::Port: return &m_result.port;
-      case State::Pathname: return &m_result.pathname;
-      case State::Search: return &m_result.search;
-      case State::Hash: return &m_result.hash;
-      default: return nullptr;
+      case State::Protocol:
+        return &m_result.protocol;
+      case State::Username:
+        return &m_result.username;
+      case State::Password:
+        return &m_result.password;
+      case State::Hostname:
+        return &m_result.hostname;
+      case State::Port:
+        return &m_result.port;
+      case State::Pathname:
+        return &m_result.pathname;
+      case State::Search:
+        return &m_result.search;
+      case State::Hash:
+        return &m_result.hash;
+      default:
+        return nullptr;
     }
   }
 
   void change_state(State new_state, std::size_t skip) {
     if (auto* target = field(m_state)) *target = make_component_string();
     if (m_state != State::Init && new_state != State::Done) {
-      auto in = [](State s, std::initializer_list<State> set) { return std::find(set.begin(), set.end(), s) != set.end(); };
+      auto in = [](State s, std::initializer_list<State> set) {
+        return std::find(set.begin(), set.end(), s) != set.end();
+      };
       if (in(m_state, {State::Protocol, State::Authority, State::Username, State::Password}) &&
           in(new_state, {State::Port, State::Pathname, State::Search, State::Hash}) && !m_result.hostname) {
         m_result.hostname = "";
       }
-      if (in(m_state, {State::Protocol, State::Authority, State::Username, State::Password, State::Hostname, State::Port}) &&
+      if (in(m_state,
+             {State::Protocol, State::Authority, State::Username, State::Password, State::Hostname, State::Port}) &&
           in(new_state, {State::Search, State::Hash}) && !m_result.pathname) {
         m_result.pathname = m_protocol_matches_special_scheme ? "/" : "";
       }
-      if (in(m_state, {State::Protocol, State::Authority, State::Username, State::Password, State::Hostname, State::Port,
-                       State::Pathname}) &&
+      if (in(m_state, {State::Protocol, State::Authority, State::Username, State::Password, State::Hostname,
+                       State::Port, State::Pathname}) &&
           new_state == State::Hash && !m_result.search) {
         m_result.search = "";
       }
@@ -1098,7 +1135,8 @@ class ConstructorStringParser {
   bool is_non_special_char(std::size_t index, std::string_view value) const {
     const Token& token = safe_token(index);
     if (token.value != value) return false;
-    return token.type == TokenType::Char || token.type == TokenType::EscapedChar || token.type == TokenType::InvalidChar;
+    return token.type == TokenType::Char || token.type == TokenType::EscapedChar ||
+           token.type == TokenType::InvalidChar;
   }
   bool is_protocol_suffix() const { return is_non_special_char(m_token_index, ":"); }
   bool next_is_authority_slashes() const {
@@ -1273,14 +1311,19 @@ struct UrlPattern::Compiled {
   bool test(const Inputs& in) const {
     return protocol.match(in.protocol, nullptr) && username.match(in.username, nullptr) &&
            password.match(in.password, nullptr) && hostname.match(in.hostname, nullptr) &&
-           port.match(in.port, nullptr) && pathname.match(in.pathname, nullptr) &&
-           search.match(in.search, nullptr) && hash.match(in.hash, nullptr);
+           port.match(in.port, nullptr) && pathname.match(in.pathname, nullptr) && search.match(in.search, nullptr) &&
+           hash.match(in.hash, nullptr);
   }
 
   static Inputs inputs_of(const Url& url) {
-    return Inputs{url.scheme(),   url.username(), url.password(),
-                  url.hostname(), url.port(),     url.pathname(),
-                  strip_component_prefix(url.search()), strip_component_prefix(url.hash())};
+    return Inputs{url.scheme(),
+                  url.username(),
+                  url.password(),
+                  url.hostname(),
+                  url.port(),
+                  url.pathname(),
+                  strip_component_prefix(url.search()),
+                  strip_component_prefix(url.hash())};
   }
 
   // The match inputs of a string with an optional base, or nothing when either fails to parse.
@@ -1380,7 +1423,8 @@ bool UrlPattern::test(const UrlPatternInit& input) const {
   return inputs && m_compiled->test(*inputs);
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input, std::optional<std::string_view> base_url) const {
+std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
+                                                 std::optional<std::string_view> base_url) const {
   auto inputs = Compiled::inputs_of(input, base_url);
   if (!inputs) return std::nullopt;
   return m_compiled->exec(*inputs);

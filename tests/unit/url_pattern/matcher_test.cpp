@@ -26,8 +26,8 @@ void expect_same(const UrlPatternComponentResult& a, const UrlPatternComponentRe
 // "(.{0,})" is ".*" and "([^/]{1,}?)" is "[^/]+?" for the regex engine, but the parser
 // sees regexp groups and so compiles them with std::regex.
 TEST(UrlPatternMatcher, WildcardMatchersAgreeWithTheRegularExpression) {
-  const std::vector<std::string> paths = {"/", "//", "/a", "/a/", "/a/b", "/a/b/c", "/a-b-c", "/x/y/x/y",
-                                          "/\xC3\xA9/\xC3\xBC", "/A/B", "/a.b.c", "", "a"};
+  const std::vector<std::string> paths = {
+      "/", "//", "/a", "/a/", "/a/b", "/a/b/c", "/a-b-c", "/x/y/x/y", "/\xC3\xA9/\xC3\xBC", "/A/B", "/a.b.c", "", "a"};
   const std::vector<Equivalent> table = {
       {{.pathname = "/:a/:b"}, {.pathname = "/:a([^/]{1,}?)/:b([^/]{1,}?)"}, false, paths},
       {{.pathname = "/*"}, {.pathname = "/(.{0,})"}, false, paths},
@@ -120,14 +120,10 @@ TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
     const char* input;
     bool matches;
   } cases[] = {
-      {"/([\\w--[0-9]]+)", "/abc", true},
-      {"/([\\w--[0-9]]+)", "/a1", false},
-      {"/([[a-z]&&[^aeiou]]+)", "/xyz", true},
-      {"/([[a-z]&&[^aeiou]]+)", "/xaz", false},
-      {"/([^[a-c]--b])", "/b", true},
-      {"/([^[a-c]--b])", "/a", false},
-      {"/([^[a-c]--b])", "/z", true},
-      {"/([[0-9][a-f]]+)", "/09af", true},
+      {"/([\\w--[0-9]]+)", "/abc", true},      {"/([\\w--[0-9]]+)", "/a1", false},
+      {"/([[a-z]&&[^aeiou]]+)", "/xyz", true}, {"/([[a-z]&&[^aeiou]]+)", "/xaz", false},
+      {"/([^[a-c]--b])", "/b", true},          {"/([^[a-c]--b])", "/a", false},
+      {"/([^[a-c]--b])", "/z", true},          {"/([[0-9][a-f]]+)", "/09af", true},
       {"/([[0-9][a-f]]+)", "/09ag", false},
   };
   for (const auto& c : cases) {
@@ -146,6 +142,35 @@ TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
   for (const char* refused : {"/(\\q)", "/([a-z)", "/(\\e+)"}) {
     EXPECT_FALSE(UrlPattern::parse(UrlPatternInit{.pathname = refused}).ok()) << refused;
   }
+}
+
+// A page can present a URL of any length; std::regex's backtracking executor recurses per
+// character and would overflow the stack long before 100 KB.
+TEST(UrlPatternMatcher, LongInputsDoNotExhaustTheStack) {
+  std::string path;
+  while (path.size() < 150000) path += "/ab";
+  auto repeated = UrlPattern::parse(UrlPatternInit{.pathname = "/:segment+"});
+  ASSERT_TRUE(repeated.ok()) << repeated.error().message;
+  auto result = repeated->exec(UrlPatternInit{.pathname = path});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->pathname.groups.at("segment"), path.substr(1));
+  EXPECT_FALSE(repeated->test(UrlPatternInit{.pathname = path + "//"}));
+
+  auto url = Url::parse("https://app.example" + path);
+  ASSERT_TRUE(url.ok());
+  auto origin = UrlPattern::parse("https://app.example/*");
+  ASSERT_TRUE(origin.ok());
+  EXPECT_TRUE(origin->test(url.value()));
+
+  // A back-reference keeps the backtracking executor; long input then does not match.
+  auto backreference = UrlPattern::parse(UrlPatternInit{.pathname = "/(a+)-(\\1)"});
+  ASSERT_TRUE(backreference.ok()) << backreference.error().message;
+  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/aa-aa"}));
+  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/aa-a"}));
+  const std::string a1000(1000, 'a');
+  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/" + a1000 + "-" + a1000}));
+  const std::string long_a(100000, 'a');
+  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/" + long_a + "-" + long_a}));
 }
 
 TEST(UrlPatternMatcher, RefusedPatternsNameTheFault) {

@@ -40,14 +40,22 @@ UrlPatternInit init_from(const JsonValue& object) {
 
 const std::string& pattern_component(const UrlPattern& pattern, std::size_t i) {
   switch (i) {
-    case 0: return pattern.protocol();
-    case 1: return pattern.username();
-    case 2: return pattern.password();
-    case 3: return pattern.hostname();
-    case 4: return pattern.port();
-    case 5: return pattern.pathname();
-    case 6: return pattern.search();
-    default: return pattern.hash();
+    case 0:
+      return pattern.protocol();
+    case 1:
+      return pattern.username();
+    case 2:
+      return pattern.password();
+    case 3:
+      return pattern.hostname();
+    case 4:
+      return pattern.port();
+    case 5:
+      return pattern.pathname();
+    case 6:
+      return pattern.search();
+    default:
+      return pattern.hash();
   }
 }
 
@@ -127,8 +135,8 @@ std::string run_case(const JsonValue& entry) {
     if (positional >= 2) base = args[1].get<std::string>();
     made.emplace(UrlPattern::parse(args[0].get<std::string>(), base, options.value_or(UrlPatternOptions{})));
   } else {
-    made.emplace(UrlPattern::parse(args.empty() ? UrlPatternInit{} : init_from(args[0]),
-                                   options.value_or(UrlPatternOptions{})));
+    made.emplace(
+        UrlPattern::parse(args.empty() ? UrlPatternInit{} : init_from(args[0]), options.value_or(UrlPatternOptions{})));
   }
   const bool expect_error = entry.contains("expected_obj") && entry["expected_obj"] == "error";
   if (expect_error) return made->ok() ? "constructed, expected a TypeError" : "";
@@ -227,8 +235,7 @@ std::string replace_lone_surrogates(const std::string& json) {
 // together with a separate base URL string, or options before the base URL.
 bool inexpressible(const JsonValue& entry) {
   auto refused_shape = [](const JsonValue& args) {
-    return (args.size() > 1 && args[0].is_object() && args[1].is_string()) ||
-           (args.size() > 2 && args[1].is_object());
+    return (args.size() > 1 && args[0].is_object() && args[1].is_string()) || (args.size() > 2 && args[1].is_object());
   };
   return refused_shape(entry["pattern"]) || (entry.contains("inputs") && refused_shape(entry["inputs"]));
 }
@@ -248,8 +255,8 @@ TEST(UrlPatternWpt, ConformanceData) {
   std::vector<std::string> unexpected, known_seen, fixed;
   for (const auto& entry : cases) {
     if (!entry.is_object() || !entry.contains("pattern")) continue;
-    const std::string key = JsonValue::array({entry["pattern"], entry.value("inputs", JsonValue::array())})
-                                .dump(-1, ' ', true);
+    const std::string key =
+        JsonValue::array({entry["pattern"], entry.value("inputs", JsonValue::array())}).dump(-1, ' ', true);
     if (inexpressible(entry)) {
       ++skipped;
       continue;
