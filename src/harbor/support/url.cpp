@@ -106,11 +106,16 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_special_scheme(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "ws";
-    case 3: return s == "ftp" || s == "wss";
-    case 4: return s == "http" || s == "file";
-    case 5: return s == "https";
-    default: return false;
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "ftp" || s == "wss";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
   }
 }
 
@@ -348,7 +353,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
-                                                                  : domain_to_ascii(percent_decode(input), false);
+                                                                : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -453,14 +458,21 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   switch (scheme.size()) {
-    case 2: if (scheme == "ws") return 80; break;
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
     case 3:
       if (scheme == "ftp") return 21;
       if (scheme == "wss") return 443;
       break;
-    case 4: if (scheme == "http") return 80; break;
-    case 5: if (scheme == "https") return 443; break;
-    default: break;
+    case 4:
+      if (scheme == "http") return 80;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -746,7 +758,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           mark = -1;
           state = State::kHost;
         } else {
-          take_run(pointer, [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
+          take_run(pointer,
+                   [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
         }
         break;
       }
@@ -927,9 +940,13 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kFragment;
           }
         } else {
-          percent_encode(buffer, take_run(pointer, [&](char b) {
-            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
-          }), kPathSet);
+          percent_encode(buffer,
+                         take_run(pointer,
+                                  [&](char b) {
+                                    return b == '/' || (special && b == '\\') ||
+                                           (!has_override && (b == '?' || b == '#'));
+                                  }),
+                         kPathSet);
         }
         break;
 
@@ -950,7 +967,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }),
+                         kC0ControlSet);
         }
         break;
       }
