@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engines.h"
 #include "harbor/runtime/fatal.h"
 #include "quorvane/context/access_rules.h"
 
@@ -273,7 +272,6 @@ TEST(AccessRules, GrantsTheHundredAndEightKeys) {
   }
   ASSERT_EQ(expected.size(), 108u);
 
-  ACL_REQUIRE_URL_ENGINES();
   harbor::acl::ResolvedAccessRules rules = quorvane::build_resolved_access_rules();
   Names keys;
   for (const auto& [key, grants] : rules.allowed_command_map) keys.push_back(key);
@@ -284,7 +282,6 @@ TEST(AccessRules, GrantsTheHundredAndEightKeys) {
 }
 
 TEST(AccessRules, FiveGrantsPerKeyInOriginOrder) {
-  ACL_REQUIRE_URL_ENGINES();
   const Names origins = quorvane::remote_origin_patterns();
   ASSERT_EQ(origins.size(), 4u);
   EXPECT_TRUE(origins[0].ends_with("/*"));
@@ -318,7 +315,6 @@ TEST(AccessRules, FiveGrantsPerKeyInOriginOrder) {
 // Commands with a manifest entry but no grant: exactly the manifest's commands minus the
 // granted list above (47 window, 14 web view, 10 app, ...).
 TEST(AccessRules, EveryOtherManifestCommandIsUngranted) {
-  ACL_REQUIRE_URL_ENGINES();
   harbor::acl::ResolvedAccessRules rules = quorvane::build_resolved_access_rules();
   std::map<std::string, std::size_t> ungranted;
   for (const auto& [key, m] : manifests()) {
@@ -345,7 +341,6 @@ TEST(AccessRules, EveryOtherManifestCommandIsUngranted) {
 namespace {
 
 TEST(AccessRules, AnOriginThatDoesNotParseStopsTheBuild) {
-  ACL_REQUIRE_URL_ENGINES();
   std::vector<std::string> origins = quorvane::remote_origin_patterns();
   origins[1] = "https://staging.{/*";
   testing::internal::CaptureStderr();

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "engines.h"
 #include "harbor/acl/rule_store.h"
 #include "quorvane/context/access_rules.h"
 
@@ -36,11 +35,9 @@ std::string expand(std::string text) {
 class AppDecision : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!acl_test::url_engines_available()) return;
     store_ = quorvane::build_access_rules();
     context_.base_url = *Url::parse(root_of(quorvane::remote_origin_patterns()[0]) + "/");
   }
-  void SetUp() override { ACL_REQUIRE_URL_ENGINES(); }
 
   static ExecutionOrigin origin_of(const std::string& page) {
     auto url = Url::parse(expand(page));
@@ -184,7 +181,6 @@ struct ClassifyCase {
 };
 
 TEST(ClassifyPageUrl, LocalAndRemotePages) {
-  ACL_REQUIRE_URL_ENGINES();
   const ClassifyCase cases[] = {
       {"http://harbor.localhost/", false, true, true},
       {"http://harbor.localhost:8080/x", false, true, true},  // scheme and host only
@@ -225,7 +221,6 @@ TEST(ClassifyPageUrl, LocalAndRemotePages) {
 
 // The origin-pattern defaults: search and hash become "*", an empty or "/" path too.
 TEST(ParseOriginPattern, DefaultsAndMatches) {
-  ACL_REQUIRE_URL_ENGINES();
   struct PatternCase {
     const char* pattern;
     const char* page;
