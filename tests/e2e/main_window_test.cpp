@@ -144,7 +144,7 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
         break;
       case 1: XTestFakeButtonEvent(display, 1, True, CurrentTime); break;
       case 2:
-        if (g.move_drag) app->get_window("main")->native()->start_window_drag(2);
+        if (g.move_drag) app->get_window("main")->native()->start_window_drag(platform::HitCode::Caption);
         break;
       case 3: fake_motion(px + g.dx / 2, py + g.dy / 2); break;
       case 4: fake_motion(px + g.dx, py + g.dy); break;

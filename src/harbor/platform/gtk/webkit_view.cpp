@@ -2,6 +2,8 @@
 
 #include <glib/gstdio.h>
 
+#include "harbor/support/log.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,8 @@
 
 namespace harbor::platform::gtk {
 namespace {
+
+constexpr char kWebViewLogTarget[] = "harbor::webview";
 
 // Runs `task` on the main context's thread: at once when called there, queued otherwise.
 void run_on_main(std::function<void()> task) {
@@ -133,10 +137,9 @@ Result<std::optional<std::string>> resolve_user_data_folder(const std::string& i
   } else if (const char* home = std::getenv("HOME"); home && g_path_is_absolute(home)) {
     base = std::string(home) + "/.local/share";
   } else {
-    std::fprintf(stderr,
-                 "[WARN] failed to resolve the app local data directory, the webview falls back to its default "
-                 "data directory: %s\n",
-                 "neither XDG_DATA_HOME nor HOME is an absolute path");
+    log::warn(kWebViewLogTarget,
+              "failed to resolve the app local data directory, the webview falls back to its default data "
+              "directory: neither XDG_DATA_HOME nor HOME is an absolute path");
     return std::optional<std::string>();
   }
   std::string folder = base + "/" + identifier;
