@@ -27,7 +27,8 @@ TEST_P(FirstPage, ReachesTheBackendAsTheInitialUrl) {
   const FirstPageCase& c = GetParam();
   harbor::ApplicationContext context;
   context.config.identifier = "com.quorvane.app";
-  if (c.frontend) context.config.build.frontend_dist = harbor::FrontendLocation{harbor::support::Url::parse(*c.frontend).value()};
+  if (c.frontend)
+    context.config.build.frontend_dist = harbor::FrontendLocation{harbor::support::Url::parse(*c.frontend).value()};
   auto backend = std::make_unique<harbor::platform::TestBackend>();
   auto journal = backend->journal();
   harbor::Application app(std::move(context), "key", std::move(backend));
@@ -41,17 +42,16 @@ TEST_P(FirstPage, ReachesTheBackendAsTheInitialUrl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, FirstPage,
-    ::testing::Values(
-        FirstPageCase{"IndexIsTheFrontEndLocationItself", "https://app.quorvane.com/", app_path("index.html"),
-                      "https://app.quorvane.com/"},
-        // Exactly "index.html": a location with a path keeps it rather than being joined.
-        FirstPageCase{"IndexKeepsTheLocationsOwnPath", "https://example.test/app/start?x=1", app_path("index.html"),
-                      "https://example.test/app/start?x=1"},
-        FirstPageCase{"OtherPathsAreJoined", "https://app.quorvane.com/app/", app_path("settings/page.html"),
-                      "https://app.quorvane.com/app/settings/page.html"},
-        FirstPageCase{"AbsoluteUrlAsItIs", "https://app.quorvane.com/", absolute("http://127.0.0.1:8080/x?y#z"),
-                      "http://127.0.0.1:8080/x?y#z"},
-        FirstPageCase{"NoFrontEndNoFirstPage", std::nullopt, app_path("index.html"), ""}),
+    ::testing::Values(FirstPageCase{"IndexIsTheFrontEndLocationItself", "https://app.quorvane.com/",
+                                    app_path("index.html"), "https://app.quorvane.com/"},
+                      // Exactly "index.html": a location with a path keeps it rather than being joined.
+                      FirstPageCase{"IndexKeepsTheLocationsOwnPath", "https://example.test/app/start?x=1",
+                                    app_path("index.html"), "https://example.test/app/start?x=1"},
+                      FirstPageCase{"OtherPathsAreJoined", "https://app.quorvane.com/app/",
+                                    app_path("settings/page.html"), "https://app.quorvane.com/app/settings/page.html"},
+                      FirstPageCase{"AbsoluteUrlAsItIs", "https://app.quorvane.com/",
+                                    absolute("http://127.0.0.1:8080/x?y#z"), "http://127.0.0.1:8080/x?y#z"},
+                      FirstPageCase{"NoFrontEndNoFirstPage", std::nullopt, app_path("index.html"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options the bridge already filled in are the bridge's to keep.

@@ -57,8 +57,7 @@ void place(GtkWindow* window, const WindowSettings& settings) {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     const Rect work{area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
-    const Point origin =
-        center_in_work_area(work, Size{static_cast<int>(width), static_cast<int>(height)});
+    const Point origin = center_in_work_area(work, Size{static_cast<int>(width), static_cast<int>(height)});
     gtk_window_move(window, to_logical(origin.x, scale), to_logical(origin.y, scale));
   } else if (settings.x && settings.y) {
     gtk_window_move(window, static_cast<gint>(std::lround(*settings.x)), static_cast<gint>(std::lround(*settings.y)));

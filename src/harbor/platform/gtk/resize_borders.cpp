@@ -9,15 +9,24 @@ constexpr int kBandHeight = 4;
 
 const char* cursor_name(HitCode code) {
   switch (code) {
-    case HitCode::Left: return "w-resize";
-    case HitCode::Right: return "e-resize";
-    case HitCode::Top: return "n-resize";
-    case HitCode::TopLeft: return "nw-resize";
-    case HitCode::TopRight: return "ne-resize";
-    case HitCode::Bottom: return "s-resize";
-    case HitCode::BottomLeft: return "sw-resize";
-    case HitCode::BottomRight: return "se-resize";
-    default: return nullptr;
+    case HitCode::Left:
+      return "w-resize";
+    case HitCode::Right:
+      return "e-resize";
+    case HitCode::Top:
+      return "n-resize";
+    case HitCode::TopLeft:
+      return "nw-resize";
+    case HitCode::TopRight:
+      return "ne-resize";
+    case HitCode::Bottom:
+      return "s-resize";
+    case HitCode::BottomLeft:
+      return "sw-resize";
+    case HitCode::BottomRight:
+      return "se-resize";
+    default:
+      return nullptr;
   }
 }
 
@@ -25,15 +34,32 @@ const char* cursor_name(HitCode code) {
 
 bool edge_for_hit_code(HitCode code, GdkWindowEdge& edge) {
   switch (code) {
-    case HitCode::Left: edge = GDK_WINDOW_EDGE_WEST; return true;
-    case HitCode::Right: edge = GDK_WINDOW_EDGE_EAST; return true;
-    case HitCode::Top: edge = GDK_WINDOW_EDGE_NORTH; return true;
-    case HitCode::TopLeft: edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
-    case HitCode::TopRight: edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
-    case HitCode::Bottom: edge = GDK_WINDOW_EDGE_SOUTH; return true;
-    case HitCode::BottomLeft: edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
-    case HitCode::BottomRight: edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
-    default: return false;
+    case HitCode::Left:
+      edge = GDK_WINDOW_EDGE_WEST;
+      return true;
+    case HitCode::Right:
+      edge = GDK_WINDOW_EDGE_EAST;
+      return true;
+    case HitCode::Top:
+      edge = GDK_WINDOW_EDGE_NORTH;
+      return true;
+    case HitCode::TopLeft:
+      edge = GDK_WINDOW_EDGE_NORTH_WEST;
+      return true;
+    case HitCode::TopRight:
+      edge = GDK_WINDOW_EDGE_NORTH_EAST;
+      return true;
+    case HitCode::Bottom:
+      edge = GDK_WINDOW_EDGE_SOUTH;
+      return true;
+    case HitCode::BottomLeft:
+      edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+      return true;
+    case HitCode::BottomRight:
+      edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -1,15 +1,15 @@
 #include "harbor/platform/gtk/webkit_view.h"
 
 #include <glib/gstdio.h>
-
-#include "harbor/support/log.h"
+#include <strings.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+
+#include "harbor/support/log.h"
 
 namespace harbor::platform::gtk {
 namespace {
@@ -181,9 +181,9 @@ Result<std::unique_ptr<WebKitView>> WebKitView::create(const WindowSettings& set
   for (auto& [name, handler] : options.schemes) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
-    webkit_web_context_register_uri_scheme(
-        context, name.c_str(), on_scheme_request, new SchemeEntry{std::move(handler), guard},
-        [](gpointer entry) { delete static_cast<SchemeEntry*>(entry); });
+    webkit_web_context_register_uri_scheme(context, name.c_str(), on_scheme_request,
+                                           new SchemeEntry{std::move(handler), guard},
+                                           [](gpointer entry) { delete static_cast<SchemeEntry*>(entry); });
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
