@@ -4,6 +4,7 @@
 
 #include "gui_support.h"
 #include "harbor/platform/backend.h"
+#include "harbor/platform/frameless.h"
 #include "local_http_server.h"
 #include "quorvane/context/build_context.h"
 #include "x11_probe.h"
@@ -142,7 +143,8 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
         m_probe.press_left_button(true);
         break;
       case 2:
-        if (g.move_drag) app->get_window("main")->native()->start_window_drag(platform::HitCode::Caption);
+        if (g.move_drag)
+          app->get_window("main")->native()->start_window_drag(static_cast<int>(platform::HitCode::Caption));
         break;
       case 3:
         fake_motion(px + g.dx / 2, py + g.dy / 2);

@@ -123,7 +123,8 @@ class GtkNativeWindow final : public NativeWindow {
     return t ? t : "";
   }
 
-  void start_window_drag(HitCode code) override {
+  void start_window_drag(int hit_code) override {
+    const auto code = static_cast<HitCode>(hit_code);
     if (!m_window) return;
     GdkWindow* gdk_window = gtk_widget_get_window(m_window);
     GdkDisplay* display = gtk_widget_get_display(m_window);
