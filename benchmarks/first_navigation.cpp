@@ -4,8 +4,8 @@
 // iteration starts one process of each kind; the counters give both means and their
 // ratio. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_first_navigation`.
 #include <benchmark/benchmark.h>
-#include <gtk/gtk.h>
 #include <fcntl.h>
+#include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

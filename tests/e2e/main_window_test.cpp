@@ -1,11 +1,10 @@
 // The main window as the window system sees it: size, place, minimum size, no frame,
 // shown and focused; closing through the close-requested hook; the edge bands.
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include "gui_support.h"
 #include "harbor/platform/backend.h"
+#include "harbor/platform/frameless.h"
 #include "local_http_server.h"
 #include "quorvane/context/build_context.h"
 #include "x11_probe.h"
@@ -127,13 +126,11 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
   settings.min_height = 150;
   settings.shadow = g.shadow;
 
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
   std::optional<XWindowFacts> before, after;
   int step = 0, settle = 0;
   int px = 0, py = 0;
   Ticker ticker([&] {
-    auto fake_motion = [&](int x, int y) { XTestFakeMotionEvent(display, -1, x, y, CurrentTime); };
+    auto fake_motion = [&](int x, int y) { m_probe.move_pointer(x, y); };
     switch (step) {
       case 0:
         before = m_probe.find(kBandsTitle);
@@ -142,20 +139,28 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
         py = before->y + (g.press_y >= 0 ? g.press_y : before->height + g.press_y);
         fake_motion(px, py);
         break;
-      case 1: XTestFakeButtonEvent(display, 1, True, CurrentTime); break;
-      case 2:
-        if (g.move_drag) app->get_window("main")->native()->start_window_drag(2);
+      case 1:
+        m_probe.press_left_button(true);
         break;
-      case 3: fake_motion(px + g.dx / 2, py + g.dy / 2); break;
-      case 4: fake_motion(px + g.dx, py + g.dy); break;
-      case 5: XTestFakeButtonEvent(display, 1, False, CurrentTime); break;
+      case 2:
+        if (g.move_drag)
+          app->get_window("main")->native()->start_window_drag(static_cast<int>(platform::HitCode::Caption));
+        break;
+      case 3:
+        fake_motion(px + g.dx / 2, py + g.dy / 2);
+        break;
+      case 4:
+        fake_motion(px + g.dx, py + g.dy);
+        break;
+      case 5:
+        m_probe.press_left_button(false);
+        break;
       default:
         if (++settle < 10) return true;  // let the last configure reach the server
         after = m_probe.find(kBandsTitle);
         app->backend().quit(0);
         return false;
     }
-    XFlush(display);
     ++step;
     return true;
   });
@@ -165,7 +170,6 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
     auto window = app->create_window(settings);
     ASSERT_TRUE(window) << window.error().message;
   });
-  XCloseDisplay(display);
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(before && after);
   const int k = g.expect_logical ? requested_scale() : 1;

@@ -12,6 +12,7 @@
 #include "gui_support.h"
 #include "harbor/platform/backend.h"
 #include "harbor/runtime/json.h"
+#include "harbor/support/log.h"
 #include "local_http_server.h"
 #include "x11_probe.h"
 
@@ -206,6 +207,39 @@ TEST_F(WebViewHost, UnmakeableUserDataFolderFailsTheWindow) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->message.find("Not a directory"), std::string::npos) << failure->message;
   EXPECT_EQ(app->get_window("main"), nullptr);
+}
+
+// Without a data home the engine keeps its own default folder, after one warning.
+TEST_F(WebViewHost, UnresolvableDataHomeWarnsAndTheWindowStillOpens) {
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("XDG_DATA_HOME", "", 1);
+  unsetenv("HOME");
+  std::vector<std::string> warnings;
+  auto old_sink = log::set_sink([&](log::Level level, std::string_view, std::string_view message) {
+    if (level == log::Level::Warn) warnings.emplace_back(message);
+  });
+  auto backend = platform::make_backend();
+  ASSERT_TRUE(backend);
+  ApplicationContext context;
+  context.config.identifier = "com.quorvane.e2e";
+  auto app = std::make_shared<Application>(std::move(context), "key", std::move(backend).value());
+  bool created = false;
+  RunLimit limit(app->backend(), std::chrono::seconds(20));
+  app->backend().run([&] {
+    auto window = app->create_window(WindowSettings{});
+    created = window.ok() && (*window)->native()->webview() != nullptr;
+    app->backend().quit(0);
+  });
+  log::set_sink(std::move(old_sink));
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", s_data_home->c_str(), 1);
+  EXPECT_TRUE(created);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("failed to resolve the app local data directory, the webview falls back to its default "
+                              "data directory: ",
+                              0),
+            0u)
+      << warnings[0];
 }
 
 TEST_F(WebViewHost, InitScriptRunsBeforeThePagesOwnScripts) {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstring>
 #include <vector>
@@ -123,6 +124,16 @@ int X11Probe::titled_windows() const {
     if (title_of(d, w) && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) ++count;
   }
   return count;
+}
+
+void X11Probe::move_pointer(int x, int y) const {
+  XTestFakeMotionEvent(dpy(m_display), -1, x, y, CurrentTime);
+  XFlush(dpy(m_display));
+}
+
+void X11Probe::press_left_button(bool down) const {
+  XTestFakeButtonEvent(dpy(m_display), 1, down ? True : False, CurrentTime);
+  XFlush(dpy(m_display));
 }
 
 void X11Probe::request_close(unsigned long id) const {

@@ -13,7 +13,7 @@ struct XWindowFacts {
   int width = 0, height = 0;
   bool viewable = false;
   std::optional<int> min_width, min_height;  // WM_NORMAL_HINTS
-  std::optional<bool> decorated;              // _MOTIF_WM_HINTS, when it says anything about decorations
+  std::optional<bool> decorated;             // _MOTIF_WM_HINTS, when it says anything about decorations
   bool focused = false;
 };
 
@@ -34,6 +34,10 @@ class X11Probe {
   std::optional<XWindowFacts> find(const std::string& title) const;
   /// How many top-level windows carry any title at all.
   int titled_windows() const;
+  /// Synthetic pointer input through the XTest extension, as a user's hand would give it.
+  void move_pointer(int x, int y) const;
+  void press_left_button(bool down) const;
+
   /// Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void request_close(unsigned long id) const;
 

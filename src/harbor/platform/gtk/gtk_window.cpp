@@ -7,12 +7,6 @@
 namespace harbor::platform::gtk {
 namespace {
 
-constexpr int kHitCaption = 2;
-
-struct Rect {
-  std::int64_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // The primary monitor: the one GDK calls primary, else the one holding (0, 0).
 GdkMonitor* primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -21,16 +15,9 @@ GdkMonitor* primary_monitor() {
   return gdk_display_get_monitor_at_point(display, 0, 0);
 }
 
-std::int64_t to_physical(double logical, int scale) {
-  const double value = std::round(logical * scale);
-  return static_cast<std::int64_t>(std::clamp(value, 0.0, 4294967295.0));
-}
-
-// x = left + (width - outer width) / 2, likewise y; integer division in physical pixels.
-void center_in_work_area(const Rect& work_area, std::int64_t outer_width, std::int64_t outer_height, std::int64_t& x,
-                         std::int64_t& y) {
-  x = work_area.x + (work_area.width - outer_width) / 2;
-  y = work_area.y + (work_area.height - outer_height) / 2;
+// Physical pixels back to GTK's logical ones; exact at GTK's integer scales.
+gint to_logical(std::int64_t physical, int scale) {
+  return static_cast<gint>(std::lround(static_cast<double>(physical) / scale));
 }
 
 void set_icon(GtkWindow* window, const IconImage& icon) {
@@ -50,20 +37,18 @@ void place(GtkWindow* window, const WindowSettings& settings) {
   const int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
   const std::int64_t width = to_physical(settings.width, scale);
   const std::int64_t height = to_physical(settings.height, scale);
-  // GTK takes application (logical) pixels; at an integer scale this is exact.
-  gtk_window_set_default_size(window, static_cast<gint>(width / scale), static_cast<gint>(height / scale));
+  gtk_window_set_default_size(window, to_logical(width, scale), to_logical(height, scale));
 
   GdkGeometry hints{};
   int mask = 0;
   if (settings.min_width || settings.min_height) {
-    hints.min_width = static_cast<gint>(to_physical(settings.min_width.value_or(0), scale) / scale);
-    hints.min_height = static_cast<gint>(to_physical(settings.min_height.value_or(0), scale) / scale);
+    hints.min_width = to_logical(to_physical(settings.min_width.value_or(0), scale), scale);
+    hints.min_height = to_logical(to_physical(settings.min_height.value_or(0), scale), scale);
     mask |= GDK_HINT_MIN_SIZE;
   }
   if (settings.max_width || settings.max_height) {
-    hints.max_width = settings.max_width ? static_cast<gint>(to_physical(*settings.max_width, scale) / scale) : G_MAXINT;
-    hints.max_height =
-        settings.max_height ? static_cast<gint>(to_physical(*settings.max_height, scale) / scale) : G_MAXINT;
+    hints.max_width = settings.max_width ? to_logical(to_physical(*settings.max_width, scale), scale) : G_MAXINT;
+    hints.max_height = settings.max_height ? to_logical(to_physical(*settings.max_height, scale), scale) : G_MAXINT;
     mask |= GDK_HINT_MAX_SIZE;
   }
   if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
@@ -71,12 +56,9 @@ void place(GtkWindow* window, const WindowSettings& settings) {
   if (settings.center && monitor) {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    const Rect work{std::int64_t{area.x} * scale, std::int64_t{area.y} * scale, std::int64_t{area.width} * scale,
-                    std::int64_t{area.height} * scale};
-    std::int64_t x = 0, y = 0;
-    center_in_work_area(work, width, height, x, y);
-    gtk_window_move(window, static_cast<gint>(std::lround(static_cast<double>(x) / scale)),
-                    static_cast<gint>(std::lround(static_cast<double>(y) / scale)));
+    const Rect work{area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
+    const Point origin = center_in_work_area(work, Size{static_cast<int>(width), static_cast<int>(height)});
+    gtk_window_move(window, to_logical(origin.x, scale), to_logical(origin.y, scale));
   } else if (settings.x && settings.y) {
     gtk_window_move(window, static_cast<gint>(std::lround(*settings.x)), static_cast<gint>(std::lround(*settings.y)));
   }
@@ -142,6 +124,7 @@ class GtkNativeWindow final : public NativeWindow {
   }
 
   void start_window_drag(int hit_code) override {
+    const auto code = static_cast<HitCode>(hit_code);
     if (!m_window) return;
     GdkWindow* gdk_window = gtk_widget_get_window(m_window);
     GdkDisplay* display = gtk_widget_get_display(m_window);
@@ -156,9 +139,9 @@ class GtkNativeWindow final : public NativeWindow {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     const guint32 time = gtk_get_current_event_time();
     GdkWindowEdge edge;
-    if (hit_code == kHitCaption)
+    if (code == HitCode::Caption)
       gtk_window_begin_move_drag(GTK_WINDOW(m_window), GDK_BUTTON_PRIMARY, x, y, time);
-    else if (edge_for_hit_code(hit_code, edge))
+    else if (edge_for_hit_code(code, edge))
       gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge, GDK_BUTTON_PRIMARY, x, y, time);
     else
       m_dragging = false;

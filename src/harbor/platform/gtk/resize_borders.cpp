@@ -7,54 +7,59 @@ namespace {
 constexpr int kBandWidth = 4;
 constexpr int kBandHeight = 4;
 
-constexpr int kHitTransparent = -1;
-
-// Which edge a point of a width x height window lies on (HTLEFT..HTBOTTOMRIGHT), or
-// transparent: a point in both side bands (or both top and bottom) is neither.
-int band_hit_code(int x, int y, int width, int height, bool top_only) {
-  const bool top = y < kBandHeight;
-  if (top_only) return top ? 12 : kHitTransparent;
-  const int index = (x < kBandWidth) + 2 * (x >= width - kBandWidth) + 4 * top + 8 * (y >= height - kBandHeight);
-  switch (index) {
-    case 1: return 10;
-    case 2: return 11;
-    case 4: return 12;
-    case 5: return 13;
-    case 6: return 14;
-    case 8: return 15;
-    case 9: return 16;
-    case 10: return 17;
-    default: return kHitTransparent;
-  }
-}
-
-const char* cursor_name(int hit_code) {
-  switch (hit_code) {
-    case 10: return "w-resize";
-    case 11: return "e-resize";
-    case 12: return "n-resize";
-    case 13: return "nw-resize";
-    case 14: return "ne-resize";
-    case 15: return "s-resize";
-    case 16: return "sw-resize";
-    case 17: return "se-resize";
-    default: return nullptr;
+const char* cursor_name(HitCode code) {
+  switch (code) {
+    case HitCode::Left:
+      return "w-resize";
+    case HitCode::Right:
+      return "e-resize";
+    case HitCode::Top:
+      return "n-resize";
+    case HitCode::TopLeft:
+      return "nw-resize";
+    case HitCode::TopRight:
+      return "ne-resize";
+    case HitCode::Bottom:
+      return "s-resize";
+    case HitCode::BottomLeft:
+      return "sw-resize";
+    case HitCode::BottomRight:
+      return "se-resize";
+    default:
+      return nullptr;
   }
 }
 
 }  // namespace
 
-bool edge_for_hit_code(int hit_code, GdkWindowEdge& edge) {
-  switch (hit_code) {
-    case 10: edge = GDK_WINDOW_EDGE_WEST; return true;
-    case 11: edge = GDK_WINDOW_EDGE_EAST; return true;
-    case 12: edge = GDK_WINDOW_EDGE_NORTH; return true;
-    case 13: edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
-    case 14: edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
-    case 15: edge = GDK_WINDOW_EDGE_SOUTH; return true;
-    case 16: edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
-    case 17: edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
-    default: return false;
+bool edge_for_hit_code(HitCode code, GdkWindowEdge& edge) {
+  switch (code) {
+    case HitCode::Left:
+      edge = GDK_WINDOW_EDGE_WEST;
+      return true;
+    case HitCode::Right:
+      edge = GDK_WINDOW_EDGE_EAST;
+      return true;
+    case HitCode::Top:
+      edge = GDK_WINDOW_EDGE_NORTH;
+      return true;
+    case HitCode::TopLeft:
+      edge = GDK_WINDOW_EDGE_NORTH_WEST;
+      return true;
+    case HitCode::TopRight:
+      edge = GDK_WINDOW_EDGE_NORTH_EAST;
+      return true;
+    case HitCode::Bottom:
+      edge = GDK_WINDOW_EDGE_SOUTH;
+      return true;
+    case HitCode::BottomLeft:
+      edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+      return true;
+    case HitCode::BottomRight:
+      edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -105,13 +110,15 @@ void ResizeBorders::update_visibility() {
     gtk_widget_set_visible(m_bands[i], !m_maximized && (i == 0 || !m_top_only));
 }
 
-int ResizeBorders::hit_code_at(GtkWidget* band, double x, double y) const {
-  if (!gtk_window_get_resizable(m_window)) return kHitTransparent;
+// The same rule as the Win32 ResizeBorders child, in window coordinates.
+HitCode ResizeBorders::hit_code_at(GtkWidget* band, double x, double y) const {
+  if (!gtk_window_get_resizable(m_window)) return HitCode::Transparent;
   GtkWidget* top = GTK_WIDGET(m_window);
   int wx = 0, wy = 0;
   if (!gtk_widget_translate_coordinates(band, top, static_cast<int>(x), static_cast<int>(y), &wx, &wy))
-    return kHitTransparent;
-  return band_hit_code(wx, wy, gtk_widget_get_allocated_width(top), gtk_widget_get_allocated_height(top), m_top_only);
+    return HitCode::Transparent;
+  const Rect bounds{0, 0, gtk_widget_get_allocated_width(top), gtk_widget_get_allocated_height(top)};
+  return resize_borders_hit_test(bounds, Point{wx, wy}, Size{kBandWidth, kBandHeight}, m_top_only);
 }
 
 gboolean ResizeBorders::on_motion(GtkWidget* band, GdkEventMotion* event, gpointer data) {

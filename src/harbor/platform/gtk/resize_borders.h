@@ -6,10 +6,12 @@
 
 #include <array>
 
+#include "harbor/platform/frameless.h"
+
 namespace harbor::platform::gtk {
 
-/// The window-manager edge for a hit code (10 to 17), or false for any other code.
-bool edge_for_hit_code(int hit_code, GdkWindowEdge& edge);
+/// The window-manager edge for an edge code, or false for any other code.
+bool edge_for_hit_code(HitCode code, GdkWindowEdge& edge);
 
 class ResizeBorders {
  public:
@@ -25,7 +27,7 @@ class ResizeBorders {
 
  private:
   void update_visibility();
-  int hit_code_at(GtkWidget* band, double x, double y) const;
+  HitCode hit_code_at(GtkWidget* band, double x, double y) const;
   static gboolean on_motion(GtkWidget* band, GdkEventMotion* event, gpointer self);
   static gboolean on_press(GtkWidget* band, GdkEventButton* event, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);

@@ -1,16 +1,20 @@
 #include "harbor/platform/gtk/webkit_view.h"
 
 #include <glib/gstdio.h>
+#include <strings.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+
+#include "harbor/support/log.h"
 
 namespace harbor::platform::gtk {
 namespace {
+
+constexpr char kWebViewLogTarget[] = "harbor::webview";
 
 // Runs `task` on the main context's thread: at once when called there, queued otherwise.
 void run_on_main(std::function<void()> task) {
@@ -133,10 +137,9 @@ Result<std::optional<std::string>> resolve_user_data_folder(const std::string& i
   } else if (const char* home = std::getenv("HOME"); home && g_path_is_absolute(home)) {
     base = std::string(home) + "/.local/share";
   } else {
-    std::fprintf(stderr,
-                 "[WARN] failed to resolve the app local data directory, the webview falls back to its default "
-                 "data directory: %s\n",
-                 "neither XDG_DATA_HOME nor HOME is an absolute path");
+    log::warn(kWebViewLogTarget,
+              "failed to resolve the app local data directory, the webview falls back to its default data "
+              "directory: neither XDG_DATA_HOME nor HOME is an absolute path");
     return std::optional<std::string>();
   }
   std::string folder = base + "/" + identifier;
@@ -178,9 +181,9 @@ Result<std::unique_ptr<WebKitView>> WebKitView::create(const WindowSettings& set
   for (auto& [name, handler] : options.schemes) {
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
-    webkit_web_context_register_uri_scheme(
-        context, name.c_str(), on_scheme_request, new SchemeEntry{std::move(handler), guard},
-        [](gpointer entry) { delete static_cast<SchemeEntry*>(entry); });
+    webkit_web_context_register_uri_scheme(context, name.c_str(), on_scheme_request,
+                                           new SchemeEntry{std::move(handler), guard},
+                                           [](gpointer entry) { delete static_cast<SchemeEntry*>(entry); });
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

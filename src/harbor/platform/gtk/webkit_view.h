@@ -28,8 +28,8 @@ class WebKitView final : public WebView {
  public:
   /// Builds the view and starts the first navigation. `on_page_closed` runs when a page
   /// calls window.close: the view is then destroyed, its window stays.
-  static Result<std::unique_ptr<WebKitView>> create(const WindowSettings& settings, WebViewOptions options,
-                                                    Guard guard, std::function<void()> on_page_closed);
+  static Result<std::unique_ptr<WebKitView>> create(const WindowSettings& settings, WebViewOptions options, Guard guard,
+                                                    std::function<void()> on_page_closed);
   ~WebKitView() override;
 
   /// The view's widget, or nullptr once a page has closed it.
@@ -40,7 +40,8 @@ class WebKitView final : public WebView {
   void navigate(const std::string& url) override;
 
  private:
-  WebKitView(GtkWidget* view, WebKitUserContentManager* content, WebViewOptions options, Guard guard, std::function<void()> on_page_closed);
+  WebKitView(GtkWidget* view, WebKitUserContentManager* content, WebViewOptions options, Guard guard,
+             std::function<void()> on_page_closed);
 
   void start(const std::string& initial_url);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
@@ -49,7 +50,7 @@ class WebKitView final : public WebView {
                                    gpointer);
   static void on_close(WebKitWebView*, gpointer self);
 
-  GtkWidget* m_view;  // a reference of our own, so url() stays readable after a page's close
+  GtkWidget* m_view;                    // a reference of our own, so url() stays readable after a page's close
   WebKitUserContentManager* m_content;  // ours too: the view drops its own when destroyed
   bool m_alive = true;
   std::function<void(PostedMessage)> m_on_posted_message;
