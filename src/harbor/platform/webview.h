@@ -47,6 +47,8 @@ struct WebViewOptions {
   std::function<void(PostedMessage)> on_posted_message;
   /// The first page.
   std::string initial_url;
+  /// The application identifier; names the per-user data folder of the engine.
+  std::string identifier;
 };
 
 class WebView {

@@ -33,14 +33,38 @@ std::shared_ptr<Window> Application::get_window(const std::string& label) const 
   return it == m_windows.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The first page: the front-end location for "index.html", other paths joined to it,
+// an absolute URL as it is. Without a front-end location there is no first page.
+Result<std::string> first_page_url(const WindowUrl& url, const ApplicationConfig& config) {
+  if (const auto* absolute = std::get_if<support::Url>(&url.value)) return absolute->href();
+  const auto& path = std::get<WindowUrl::AppPath>(url.value).path;
+  if (!config.build.frontend_dist) return std::string();
+  const support::Url& base = config.build.frontend_dist->url;
+  if (path == "index.html") return base.href();
+  auto joined = support::Url::parse(path, &base);
+  if (!joined) return make_error("invalid application path `" + path + "`: " + joined.error().message);
+  return joined->href();
+}
+
+}  // namespace
+
 Result<std::shared_ptr<Window>> Application::create_window(const WindowSettings& settings) {
   // prepare_window_record: a label names one window only.
   if (m_windows.count(settings.label)) return make_error("a window with label `" + settings.label + "` already exists");
+  platform::WebViewOptions webview = m_webview_options(settings);
+  if (webview.initial_url.empty()) {
+    auto first = first_page_url(settings.url, m_context.config);
+    if (!first) return first.take_error();
+    webview.initial_url = std::move(first).value();
+  }
+  if (webview.identifier.empty()) webview.identifier = m_context.config.identifier;
   platform::WindowCallbacks callbacks;
   const std::string label = settings.label;
   callbacks.on_close_requested = [this, label] { return !m_close_hook || m_close_hook(label); };
   callbacks.on_destroyed = [this, label] { on_window_destroyed(label); };
-  auto native = m_backend->create_window(settings, m_context.default_window_icon, std::move(callbacks), m_webview_options(settings));
+  auto native = m_backend->create_window(settings, m_context.default_window_icon, std::move(callbacks), std::move(webview));
   if (!native) return native.take_error();
   auto window = std::make_shared<Window>(label, std::move(native).value());
   m_windows[label] = window;

@@ -1,5 +1,6 @@
 #include "quorvane/context/build_context.h"
 
+#include "harbor/platform/icon.h"
 #include "harbor/runtime/fatal.h"
 #include "quorvane/context/access_rules.h"
 #include "quorvane/context/build_settings.h"
@@ -70,6 +71,7 @@ harbor::ApplicationContext build_application_context(harbor::FrontendAssets asse
   harbor::ApplicationContext context;
   context.config = std::move(config);
   context.assets = std::make_shared<const harbor::FrontendAssets>(std::move(assets));
+  context.default_window_icon = harbor::platform::load_default_window_icon();
 
   context.package.name = "Quorvane";
   context.package.version = expect(harbor::support::parse_version("0.1.7"), "package version");

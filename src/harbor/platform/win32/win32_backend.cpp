@@ -1,21 +1,22 @@
-// Win32 backend: the message loop and top-level windows.
+// Win32 backend: the message loop, and the main window with its web view.
 #include <windows.h>
 
-#include <cmath>
-#include <mutex>
 #include <deque>
+#include <mutex>
 
 #include "harbor/platform/backend.h"
+#include "harbor/platform/win32/dpi.h"
+#include "harbor/platform/win32/main_window.h"
+#include "harbor/platform/win32/webview_host.h"
 #include "harbor/platform/win32/wide.h"
 
 namespace harbor::platform {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"harbor-window";
+using namespace win32;
+
 constexpr wchar_t kDispatchClass[] = L"harbor-dispatch";
 constexpr UINT kRunTasks = WM_APP + 1;
-
-class Win32NativeWindow;
 
 class Win32Backend final : public Backend {
  public:
@@ -25,6 +26,10 @@ class Win32Backend final : public Backend {
   }
 
   Result<void> init() {
+    // Before any window exists; the manifest carries no DPI entry, so this decides it.
+    declare_dpi_awareness();
+    // Once per run: the answer holds for every window.
+    m_runtime_version = query_installed_runtime();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -32,9 +37,9 @@ class Win32Backend final : public Backend {
     wc.hInstance = instance;
     wc.lpszClassName = kDispatchClass;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      return make_error("failed to register the dispatch window class: " + win32::system_error_text(GetLastError()));
+      return make_error("failed to register the dispatch window class: " + system_error_text(GetLastError()));
     m_dispatch = CreateWindowExW(0, kDispatchClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (!m_dispatch) return make_error("failed to create the dispatch window: " + win32::system_error_text(GetLastError()));
+    if (!m_dispatch) return make_error("failed to create the dispatch window: " + system_error_text(GetLastError()));
     SetWindowLongPtrW(m_dispatch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return {};
   }
@@ -95,120 +100,35 @@ class Win32Backend final : public Backend {
   std::deque<std::function<void()>> m_tasks;
   int m_exit_code = 0;
   bool m_quit_requested = false;
+  std::optional<std::string> m_runtime_version;
 };
-
-class Win32NativeWindow final : public NativeWindow {
- public:
-  Win32NativeWindow(Win32Backend& backend, WindowCallbacks callbacks) : m_backend(backend), m_callbacks(std::move(callbacks)) {}
-  ~Win32NativeWindow() override {
-    if (m_hwnd) {
-      SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
-      DestroyWindow(m_hwnd);
-    }
-  }
-
-  void show() override { ShowWindow(m_hwnd, SW_SHOW); }
-  void hide() override { ShowWindow(m_hwnd, SW_HIDE); }
-  void focus() override { SetForegroundWindow(m_hwnd); SetFocus(m_hwnd); }
-  void unminimize() override {
-    if (IsIconic(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
-  }
-  void destroy() override {
-    if (m_hwnd) DestroyWindow(m_hwnd);
-  }
-  WebView* webview() override { return nullptr; }
-  std::string title() const override {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(m_hwnd, buffer, 512);
-    return win32::narrow(buffer);
-  }
-
-  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      static_cast<Win32NativeWindow*>(create->lpCreateParams)->m_hwnd = hwnd;
-    }
-    auto* self = reinterpret_cast<Win32NativeWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self) {
-      if (msg == WM_CLOSE) {
-        bool allow = true;
-        self->m_backend.guard([&] { allow = !self->m_callbacks.on_close_requested || self->m_callbacks.on_close_requested(); });
-        if (allow) DestroyWindow(hwnd);
-        return 0;
-      }
-      if (msg == WM_NCDESTROY) {
-        self->m_hwnd = nullptr;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        if (self->m_callbacks.on_destroyed) self->m_backend.guard(self->m_callbacks.on_destroyed);
-        return DefWindowProcW(hwnd, msg, wp, lp);
-      }
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-
-  HWND m_hwnd = nullptr;
-
- private:
-  Win32Backend& m_backend;
-  WindowCallbacks m_callbacks;
-};
-
-HICON icon_from_image(const IconImage& icon) {
-  BITMAPV5HEADER header{};
-  header.bV5Size = sizeof header;
-  header.bV5Width = static_cast<LONG>(icon.width);
-  header.bV5Height = -static_cast<LONG>(icon.height);
-  header.bV5Planes = 1;
-  header.bV5BitCount = 32;
-  header.bV5Compression = BI_BITFIELDS;
-  header.bV5RedMask = 0x00FF0000;
-  header.bV5GreenMask = 0x0000FF00;
-  header.bV5BlueMask = 0x000000FF;
-  header.bV5AlphaMask = 0xFF000000;
-  void* bits = nullptr;
-  HDC dc = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, dc);
-  if (!color) return nullptr;
-  auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {  // RGBA -> BGRA
-    out[i] = icon.rgba[i + 2];
-    out[i + 1] = icon.rgba[i + 1];
-    out[i + 2] = icon.rgba[i];
-    out[i + 3] = icon.rgba[i + 3];
-  }
-  HBITMAP mask = CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr);
-  ICONINFO info{TRUE, 0, 0, mask, color};
-  HICON result = CreateIconIndirect(&info);
-  DeleteObject(color);
-  DeleteObject(mask);
-  return result;
-}
 
 Result<std::unique_ptr<NativeWindow>> Win32Backend::create_window_impl(const WindowSettings& settings,
                                                                        const std::optional<IconImage>& icon,
                                                                        WindowCallbacks callbacks, WebViewOptions webview) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &Win32NativeWindow::window_proc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kWindowClass;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return make_error("failed to register the window class: " + win32::system_error_text(GetLastError()));
-  auto native = std::make_unique<Win32NativeWindow>(*this, std::move(callbacks));
-  DWORD style = WS_OVERLAPPEDWINDOW;
-  HWND hwnd = CreateWindowExW(0, kWindowClass, win32::widen(settings.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              static_cast<int>(std::lround(settings.width)), static_cast<int>(std::lround(settings.height)),
-                              nullptr, nullptr, instance, native.get());
-  if (!hwnd) return make_error("failed to create the window: " + win32::system_error_text(GetLastError()));
-  if (icon)
-    if (HICON h = icon_from_image(*icon)) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(h));
-  if (settings.visible) native->show();
-  if (settings.focus) native->focus();
-  return std::unique_ptr<NativeWindow>(std::move(native));
+  // The pending web view first: its data folder (the record's own, or the per-user one).
+  std::filesystem::path data_folder;
+  if (settings.data_directory) {
+    data_folder = widen(*settings.data_directory);
+    std::error_code error;
+    std::filesystem::create_directories(data_folder, error);
+    if (error) return make_error("failed to create the web view's data folder " + *settings.data_directory + ": " + error.message());
+  } else {
+    auto resolved = resolve_user_data_folder(webview.identifier);
+    if (!resolved) return resolved.take_error();
+    data_folder = std::move(resolved).value();
+  }
+
+  auto window = MainWindow::create(settings, icon, std::move(callbacks), [this](const std::function<void()>& handler) { guard(handler); });
+  if (!window) return window.take_error();
+
+  // create_web_view. This backend carries no WebView2 binding, so the runtime counts as
+  // missing even where query_installed_runtime found one (m_runtime_version): the user is
+  // told, and the creation fails. The window goes with `window` on the way out; the
+  // host child, the environment (browser_arguments) and the resize borders would follow
+  // here, in that order, with a binding.
+  show_runtime_missing_dialog(kRuntimeMissingMessage);
+  return make_error(kWebViewRuntimeMissing);
 }
 
 }  // namespace

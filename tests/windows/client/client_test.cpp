@@ -1,0 +1,129 @@
+// The production client under Wine, where no WebView2 runtime can be used: the user-data
+// folder is made, the runtime-missing dialog comes up, and after OK the program ends with 101.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harbor/platform/win32/webview_host.h"
+
+namespace {
+
+std::filesystem::path local_app_data() {
+  wchar_t* known = nullptr;
+  EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known), S_OK);
+  std::filesystem::path path = known ? known : L"";
+  CoTaskMemFree(known);
+  return path;
+}
+
+struct DialogView {
+  std::wstring class_name;
+  std::vector<std::pair<std::wstring, std::wstring>> children;  // class, text
+};
+
+BOOL CALLBACK collect_child(HWND child, LPARAM lp) {
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+  GetWindowTextW(child, text.data(), static_cast<int>(text.size()));
+  text.resize(text.size() - 1);
+  reinterpret_cast<DialogView*>(lp)->children.emplace_back(name, text);
+  return TRUE;
+}
+
+TEST(Client, RuntimeMissingDialogThenExitCode101) {
+  const std::filesystem::path data = local_app_data() / L"com.quorvane.app";
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
+  ASSERT_FALSE(std::filesystem::exists(data));
+
+  // The client's error stream goes to a file.
+  const std::filesystem::path err_path = std::filesystem::temp_directory_path() / L"harbor-client-stderr.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(err, INVALID_HANDLE_VALUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + std::filesystem::path(HARBOR_CLIENT_EXE).wstring() + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+      << GetLastError();
+  CloseHandle(err);
+
+  // Watch for the dialog by its title, the way a user would see it, until it is shown.
+  HWND dialog = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
+    dialog = FindWindowW(nullptr, L"Error");
+    if (dialog && IsWindowVisible(dialog) && FindWindowExW(dialog, nullptr, L"Button", nullptr)) break;
+    dialog = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(dialog, nullptr) << "no dialog titled \"Error\"";
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(dialog, &owner_process);
+  EXPECT_EQ(owner_process, process.dwProcessId);
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);  // no owner window
+
+  DialogView view;
+  wchar_t name[64] = {};
+  GetClassNameW(dialog, name, 64);
+  view.class_name = name;
+  EnumChildWindows(dialog, &collect_child, reinterpret_cast<LPARAM>(&view));
+  EXPECT_EQ(view.class_name, L"#32770");
+  // Wine's task dialog shows the content in a link control, the markup kept.
+  const std::wstring content(L"Could not find the WebView2 Runtime.\n\n"
+                             L"Make sure it is installed or download it from "
+                             L"<A href=\"https://developer.microsoft.com/en-us/microsoft-edge/webview2\">"
+                             L"https://developer.microsoft.com/en-us/microsoft-edge/webview2</A>\n\n"
+                             L"You may have it installed on another user account, but it is not available for this one.\n");
+  int links = 0;
+  int buttons = 0;
+  for (const auto& [cls, text] : view.children) {
+    if (cls == L"SysLink") {
+      ++links;
+      EXPECT_EQ(text, content);
+    }
+    if (cls == L"Button") {
+      ++buttons;
+      EXPECT_EQ(text, L"OK");
+    }
+  }
+  EXPECT_EQ(links, 1) << "the content is an active link control";
+  EXPECT_EQ(buttons, 1) << "OK is the only button";
+
+  // The user-data folder was made before the window, so it is there while the dialog is up.
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 101U);
+
+  std::ifstream in(err_path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Failed to setup app: could not find the WebView2 runtime"), std::string::npos) << text.str();
+  in.close();
+  std::filesystem::remove(err_path, ignored);
+}
+
+TEST(Client, RuntimeMissingMessageIs312Bytes) {
+  EXPECT_EQ(std::string(harbor::platform::win32::kRuntimeMissingMessage).size(), 312U);
+}
+
+}  // namespace
