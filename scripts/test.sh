@@ -24,6 +24,10 @@ export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,
 # One persistent server for all the tests' Wine processes.
 wineserver -p >/dev/null 2>&1 || true
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows || status=$?
+# The prefix's services (desktop window among them) start with the first Wine program, on
+# the tests' display: started by the first test they would keep its output pipe open and
+# CTest would wait for them until that test's time-out.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  bash -c 'wine64 cmd /c exit >/dev/null 2>&1 || true; exec ctest --preset windows' || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status
