@@ -103,6 +103,28 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_EQ(links, 1) << "the content is an active link control";
   EXPECT_EQ(buttons, 1) << "OK is the only button";
 
+  // Behind it, the main window as created: frameless, centred, shown.
+  HWND main = FindWindowW(L"harbor-window", L"Quorvane");
+  ASSERT_NE(main, nullptr);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE));
+  const DWORD expected_style = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SIZEBOX | WS_VISIBLE;
+  EXPECT_EQ(style & expected_style, expected_style);
+  RECT r{};
+  GetWindowRect(main, &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT work = monitor.rcWork;
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  const LONG width = MulDiv(1280, dpi, 96);
+  const LONG height = MulDiv(800, dpi, 96);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
+  EXPECT_EQ(r.left, work.left + (work.right - work.left - width) / 2);
+  EXPECT_EQ(r.top, work.top + (work.bottom - work.top - height) / 2);
+
   // The user-data folder was made before the window, so it is there while the dialog is up.
   EXPECT_TRUE(std::filesystem::is_directory(data));
 

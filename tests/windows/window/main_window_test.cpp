@@ -99,6 +99,19 @@ TEST_F(MainWindowTest, SizeAtThePrimaryScaleCentredInTheWorkArea) {
   EXPECT_STREQ(name, L"harbor-window");
 }
 
+TEST_F(MainWindowTest, DefaultIconIsTheSmallIconOnly) {
+  IconImage icon;
+  icon.width = 16;
+  icon.height = 16;
+  icon.rgba.assign(16 * 16 * 4, 0xFF);
+  auto window = MainWindow::create(main_record(), icon, {}, [](const std::function<void()>& f) { f(); });
+  ASSERT_TRUE(window.ok());
+  (*window)->show();
+  (*window)->focus();
+  EXPECT_NE(SendMessageW((*window)->hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessageW((*window)->hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+}
+
 TEST_F(MainWindowTest, StylesFollowTheRecord) {
   struct Case {
     bool minimizable, maximizable, resizable;
