@@ -9,9 +9,10 @@
 
 namespace harbor::platform {
 
-/// UTS #46 ToASCII of a well-formed UTF-8 domain, non-transitional; `be_strict` adds the
-/// STD3 ASCII rules. Error when the library rejects the domain.
-Result<std::string> idna_to_ascii(std::string_view domain, bool be_strict);
+/// UTS #46 ToASCII of a well-formed UTF-8 domain, non-transitional, without the STD3
+/// rules (the caller checks those on the result when it wants them). Error when the
+/// library rejects the domain.
+Result<std::string> idna_to_ascii(std::string_view domain);
 
 /// Name of the library behind idna_to_ascii ("libidn2", "IdnToAscii"); their results
 /// differ at the edges, so conformance data is kept per library.

@@ -4,6 +4,7 @@
 // bytes one by one gives the same text as encoding the code point.
 #include "harbor/support/url.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -48,9 +49,10 @@ consteval ByteSet byte_set(std::string_view members, bool with_c0_and_delete) {
 }
 
 // Forbidden host code points; forbidden domain code points add the C0 controls, "%" and DEL.
-constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 18), false);
-constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 19), true);
+constexpr ByteSet kForbiddenHost = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17), false);
+constexpr ByteSet kForbiddenDomain = byte_set(std::string_view("\0\t\n\r #/:<>?@[\\]^|%", 18), true);
 static_assert(kForbiddenHost.contains('\0') && kForbiddenHost.contains('|') && !kForbiddenHost.contains('%'));
+static_assert(kForbiddenDomain.contains('%') && kForbiddenDomain.contains('\x7F') && !kForbiddenDomain.contains('a'));
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -67,20 +69,22 @@ void percent_encode_byte(std::string& out, char c) {
 }
 
 void percent_encode(std::string& out, std::string_view input, const ByteSet& set) {
-  for (const char c : input) {
-    if (set.contains(c)) {
-      percent_encode_byte(out, c);
-    } else {
-      out += c;
-    }
+  // Copies runs that need no encoding whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (!set.contains(input[i])) continue;
+    out.append(input.data() + run, i - run);
+    percent_encode_byte(out, input[i]);
+    run = i + 1;
   }
+  out.append(input.data() + run, input.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) && is_ascii_hex(input[i + 2])) {
       out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
       i += 2;
     } else {
@@ -343,7 +347,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     return serialize_ipv6(*address);
   }
   if (is_opaque) return parse_opaque_host(input);
-  auto ascii_domain = domain_to_ascii(percent_decode(input), false);
+  auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
+                                                                  : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -363,7 +368,9 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 namespace {
 
 void ascii_lowercase_into(std::string& out, std::string_view text) {
-  for (const char c : text) out += to_lower(c);
+  const std::size_t from = out.size();
+  out.append(text);
+  for (std::size_t i = from; i < out.size(); ++i) out[i] = to_lower(out[i]);
 }
 
 // The label separators of UTS #46: "." and the ideographic and fullwidth full stops
@@ -376,13 +383,40 @@ std::size_t label_separator_at(std::string_view s, std::size_t i) {
   return three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" || three == "\xEF\xBD\xA1" ? 3 : 0;
 }
 
+// The checks beStrict adds (UseSTD3ASCIIRules, CheckHyphens, VerifyDnsLength), on the
+// ASCII result: the libraries skip them for labels that are ASCII already, and Wine's
+// IdnToAscii refuses even "b\u00FCcher.example" under its STD3 flag.
+bool is_strict_valid_domain(std::string_view domain) {
+  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);  // the root label
+  if (domain.empty() || domain.size() > 253) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = std::min(domain.find('.', start), domain.size());
+    const std::string_view label = domain.substr(start, dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    if (label.size() >= 4 && label.substr(2, 2) == "--" && label.substr(0, 2) != "xn") return false;
+    for (const char c : label) {
+      if (!(is_ascii_alpha(c) || is_ascii_digit(c) || c == '-')) return false;
+    }
+    if (dot == domain.size()) return true;
+    start = dot + 1;
+  }
+}
+
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   if (be_strict) {
-    auto result = platform::idna_to_ascii(utf8_scrub(domain), true);
-    if (!result || result->empty()) return make_error("domain-to-ASCII");
-    return result;
+    std::string out;
+    if (is_ascii(domain)) {
+      ascii_lowercase_into(out, domain);
+    } else {
+      auto result = platform::idna_to_ascii(utf8_scrub(domain));
+      if (!result) return make_error("domain-to-ASCII");
+      out = std::move(*result);
+    }
+    if (!is_strict_valid_domain(out)) return make_error("domain-to-ASCII");
+    return out;
   }
   // An ASCII domain only lowercases: the URL Standard leaves its Punycode unchecked, and
   // most hosts never reach the library.
@@ -404,7 +438,7 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
     if (is_ascii(label) && !(label.size() >= 4 && ascii_iequals(label.substr(0, 4), "xn--"))) {
       ascii_lowercase_into(out, label);
     } else {
-      auto ascii = platform::idna_to_ascii(label, false);
+      auto ascii = platform::idna_to_ascii(label);
       if (!ascii) return make_error("domain-to-ASCII");
       out += *ascii;
     }
@@ -497,7 +531,9 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   // ASCII tabs and newlines go anywhere; copy only when there are some.
   std::string cleaned;
   std::string_view input = raw;
-  if (raw.find_first_of("\t\n\r") != std::string_view::npos) {
+  const bool has_tab_or_newline = raw.find('\t') != std::string_view::npos ||
+                                  raw.find('\n') != std::string_view::npos || raw.find('\r') != std::string_view::npos;
+  if (has_tab_or_newline) {
     cleaned.reserve(raw.size());
     for (const char c : raw) {
       if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
@@ -514,6 +550,17 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
   const auto size = static_cast<std::ptrdiff_t>(input.size());
   const auto remaining = [&](std::ptrdiff_t p) {
     return p + 1 < size ? input.substr(static_cast<std::size_t>(p + 1)) : std::string_view();
+  };
+  // The states that gather text take a run of ordinary bytes at once: `stop` says which
+  // bytes the state must see one by one. Leaves `pointer` on the run's last byte.
+  const auto take_run = [&](std::ptrdiff_t& p, auto stop) {
+    const std::ptrdiff_t begin = p;
+    while (p + 1 < size && !stop(input[static_cast<std::size_t>(p + 1)])) ++p;
+    return input.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(p - begin + 1));
+  };
+  std::ptrdiff_t mark = -1;
+  const auto marked = [&](std::ptrdiff_t end) {
+    return input.substr(static_cast<std::size_t>(mark), static_cast<std::size_t>(end - mark));
   };
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -534,7 +581,12 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
 
       case State::kScheme:
         if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer += to_lower(static_cast<char>(c));
+          const std::string_view run = take_run(pointer, [](char b) {
+            return !(is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.');
+          });
+          const std::size_t from = buffer.size();
+          buffer += run;
+          for (std::size_t i = from; i < buffer.size(); ++i) buffer[i] = to_lower(buffer[i]);
         } else if (c == ':') {
           const bool buffer_special = is_special_scheme(buffer);
           if (has_override) {
@@ -668,11 +720,14 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
         }
         break;
 
-      case State::kAuthority:
+      // The authority and host states gather their buffer unchanged from the input, so
+      // they keep it as the view input[mark, pointer) instead of copying it.
+      case State::kAuthority: {
+        if (mark < 0) mark = pointer;
         if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
+          if (at_sign_seen) (password_token_seen ? url.m_password : url.m_username) += "%40";
           at_sign_seen = true;
-          for (const char b : buffer) {
+          for (const char b : marked(pointer)) {
             if (b == ':' && !password_token_seen) {
               password_token_seen = true;
               continue;
@@ -684,44 +739,51 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
               target += b;
             }
           }
-          buffer.clear();
+          mark = pointer + 1;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return "host-missing";
-          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
+          if (at_sign_seen && mark == pointer) return "host-missing";
+          pointer = mark - 1;  // back over the buffer and c
+          mark = -1;
           state = State::kHost;
         } else {
-          buffer += static_cast<char>(c);
+          take_run(pointer, [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
         }
         break;
+      }
 
       case State::kHost:
       case State::kHostname:
         if (has_override && url.m_scheme == "file") {
           --pointer;
           state = State::kFileHost;
-        } else if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return "host-missing";
+          break;
+        }
+        if (mark < 0) mark = pointer;
+        if (c == ':' && !inside_brackets) {
+          if (mark == pointer) return "host-missing";
           if (state_override == State::kHostname) return "host-invalid-code-point";
-          auto host = parse_host(buffer, !special);
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
           state = State::kPort;
         } else if (c == -1 || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
-          --pointer;
-          if (special && buffer.empty()) return "host-missing";
-          if (has_override && buffer.empty() && (includes_credentials(url) || url.m_port)) return "host-missing";
-          auto host = parse_host(buffer, !special);
+          const bool empty = mark == pointer;
+          if (special && empty) return "host-missing";
+          if (has_override && empty && (includes_credentials(url) || url.m_port)) return "host-missing";
+          auto host = parse_host(marked(pointer), !special);
           if (!host) return host.error().message;
           url.m_host = std::move(*host);
-          buffer.clear();
+          mark = -1;
+          --pointer;
           state = State::kPathStart;
           if (has_override) return std::nullopt;
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += static_cast<char>(c);
+          take_run(pointer, [&](char b) {
+            return b == ':' || b == '/' || b == '?' || b == '#' || b == '[' || b == ']' || (special && b == '\\');
+          });
         }
         break;
 
@@ -821,7 +883,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kPathStart;
           }
         } else {
-          buffer += static_cast<char>(c);
+          buffer += take_run(pointer, [](char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
         }
         break;
 
@@ -853,6 +915,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             if (!slash) url.m_path.emplace_back();
           } else {
             if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
+            if (url.m_path.capacity() == 0) url.m_path.reserve(4);  // one allocation for most paths
             url.m_path.push_back(std::move(buffer));
           }
           buffer.clear();
@@ -863,10 +926,10 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             url.m_fragment = std::string();
             state = State::kFragment;
           }
-        } else if (kPathSet.contains(static_cast<char>(c))) {
-          percent_encode_byte(buffer, static_cast<char>(c));
         } else {
-          buffer += static_cast<char>(c);
+          percent_encode(buffer, take_run(pointer, [&](char b) {
+            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
+          }), kPathSet);
         }
         break;
 
@@ -887,37 +950,27 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          if (kC0ControlSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(path, static_cast<char>(c));
-          } else {
-            path += static_cast<char>(c);
-          }
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
         }
         break;
       }
 
       case State::kQuery:
+        // Encoding goes byte by byte, so each run is encoded as it comes rather than the
+        // whole buffer at the end.
         if ((!has_override && c == '#') || c == -1) {
-          std::string& query = *url.m_query;
-          percent_encode(query, buffer, special ? kSpecialQuerySet : kQuerySet);
-          buffer.clear();
           if (c == '#') {
             url.m_fragment = std::string();
             state = State::kFragment;
           }
         } else {
-          buffer += static_cast<char>(c);
+          percent_encode(*url.m_query, take_run(pointer, [&](char b) { return !has_override && b == '#'; }),
+                         special ? kSpecialQuerySet : kQuerySet);
         }
         break;
 
       case State::kFragment:
-        if (c != -1) {
-          if (kFragmentSet.contains(static_cast<char>(c))) {
-            percent_encode_byte(*url.m_fragment, static_cast<char>(c));
-          } else {
-            *url.m_fragment += static_cast<char>(c);
-          }
-        }
+        if (c != -1) percent_encode(*url.m_fragment, take_run(pointer, [](char) { return false; }), kFragmentSet);
         break;
     }
     // Stop once a state has handled the end of input without stepping back.

@@ -16,7 +16,8 @@ namespace harbor::support {
 /// unchanged as a failure.
 class Url {
  public:
-  /// Basic URL parser with an optional base. Error text names the failure.
+  /// Basic URL parser with an optional base. Error text names the failure, as
+  /// "Invalid URL: port-out-of-range" (the URL Standard's validation error names).
   static Result<Url> parse(std::string_view input, const Url* base = nullptr);
   static Result<Url> parse(std::string_view input, std::string_view base);
   static bool can_parse(std::string_view input, const Url* base = nullptr);
@@ -75,6 +76,9 @@ class Url {
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 /// Domain to ASCII (UTS #46, as the URL Standard calls it). Error on failure.
+/// ASCII labels only lowercase; the others go to the system's IDNA library (libidn2 on
+/// Linux, IdnToAscii on Windows), whose answers for unusual labels differ: see
+/// tests/unit/url/README.md. `be_strict` adds the STD3, hyphen and DNS-length rules.
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace harbor::support

@@ -81,10 +81,9 @@ void append_utf8(std::string& out, char32_t c) {
 }  // namespace
 
 bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  unsigned char bits = 0;  // no early exit, so the loop vectorises
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {

@@ -6,12 +6,10 @@
 
 namespace harbor::platform {
 
-Result<std::string> idna_to_ascii(std::string_view domain, bool be_strict) {
+Result<std::string> idna_to_ascii(std::string_view domain) {
   const std::string input(domain);
-  int flags = IDN2_NONTRANSITIONAL;
-  if (be_strict) flags |= IDN2_USE_STD3_ASCII_RULES;
   char* output = nullptr;
-  const int rc = idn2_to_ascii_8z(input.c_str(), &output, flags);
+  const int rc = idn2_to_ascii_8z(input.c_str(), &output, IDN2_NONTRANSITIONAL);
   if (rc != IDN2_OK) return make_error(std::string("domain to ASCII failed: ") + idn2_strerror(rc));
   std::string result(output);
   idn2_free(output);

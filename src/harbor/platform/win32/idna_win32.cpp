@@ -5,9 +5,9 @@
 
 namespace harbor::platform {
 
-Result<std::string> idna_to_ascii(std::string_view domain, bool be_strict) {
+Result<std::string> idna_to_ascii(std::string_view domain) {
   const std::wstring input = win32::widen(domain);
-  const DWORD flags = be_strict ? IDN_USE_STD3_ASCII_RULES : 0;
+  const DWORD flags = 0;  // no IDN_ALLOW_UNASSIGNED: UTS #46 refuses unassigned code points
   const int n = IdnToAscii(flags, input.data(), static_cast<int>(input.size()), nullptr, 0);
   if (n <= 0) return make_error("domain to ASCII failed: " + win32::system_error_text(GetLastError()));
   std::wstring output(static_cast<std::size_t>(n), L'\0');
