@@ -30,6 +30,16 @@ struct DialogView {
   std::vector<std::pair<std::wstring, std::wstring>> children;  // class, text
 };
 
+// The top-level window of `pid` with this class (any when null) and title.
+HWND find_window_of(DWORD pid, const wchar_t* class_name, const wchar_t* title) {
+  for (HWND found = FindWindowW(class_name, title); found; found = FindWindowExW(nullptr, found, class_name, title)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(found, &owner);
+    if (owner == pid) return found;
+  }
+  return nullptr;
+}
+
 BOOL CALLBACK collect_child(HWND child, LPARAM lp) {
   wchar_t name[64] = {};
   GetClassNameW(child, name, 64);
@@ -62,18 +72,19 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   CloseHandle(err);
 
   // Watch for the dialog by its title, the way a user would see it, until it is shown.
+  // Other tests may show a dialog of the same title at the same time: take the client's.
   HWND dialog = nullptr;
   for (int i = 0; i < 300; ++i) {
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
-    dialog = FindWindowW(nullptr, L"Error");
-    if (dialog && IsWindowVisible(dialog) && FindWindowExW(dialog, nullptr, L"Button", nullptr)) break;
-    dialog = nullptr;
+    HWND found = find_window_of(process.dwProcessId, nullptr, L"Error");
+    if (found && IsWindowVisible(found) && FindWindowExW(found, nullptr, L"Button", nullptr)) {
+      dialog = found;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (!dialog) TerminateProcess(process.hProcess, 1);
   ASSERT_NE(dialog, nullptr) << "no dialog titled \"Error\"";
-  DWORD owner_process = 0;
-  GetWindowThreadProcessId(dialog, &owner_process);
-  EXPECT_EQ(owner_process, process.dwProcessId);
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);  // no owner window
 
   DialogView view;
@@ -104,7 +115,7 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_EQ(buttons, 1) << "OK is the only button";
 
   // Behind it, the main window as created: frameless, centred, shown.
-  HWND main = FindWindowW(L"harbor-window", L"Quorvane");
+  HWND main = find_window_of(process.dwProcessId, L"harbor-window", L"Quorvane");
   ASSERT_NE(main, nullptr);
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE));
   const DWORD expected_style = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SIZEBOX | WS_VISIBLE;
@@ -129,7 +140,10 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_TRUE(std::filesystem::is_directory(data));
 
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    FAIL() << "the client did not end after OK";
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);

@@ -99,10 +99,13 @@ TEST(UserDataFolder, FolderThatCannotBeCreatedIsAnError) {
 // Finds this process's dialog titled "Error" once it is shown.
 HWND wait_for_dialog() {
   for (int i = 0; i < 200; ++i) {
-    HWND dialog = FindWindowW(nullptr, kRuntimeMissingTitle);
-    DWORD pid = 0;
-    if (dialog) GetWindowThreadProcessId(dialog, &pid);
-    if (dialog && pid == GetCurrentProcessId() && IsWindowVisible(dialog)) return dialog;
+    // Other processes may show a dialog of the same title: take this one's.
+    for (HWND dialog = FindWindowW(nullptr, kRuntimeMissingTitle); dialog;
+         dialog = FindWindowExW(nullptr, dialog, nullptr, kRuntimeMissingTitle)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(dialog, &pid);
+      if (pid == GetCurrentProcessId() && IsWindowVisible(dialog)) return dialog;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return nullptr;
