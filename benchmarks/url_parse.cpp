@@ -7,7 +7,8 @@ namespace {
 
 using harbor::support::Url;
 
-constexpr const char* kPageUrl = "https://app.quorvane.com/workspace/projects/42/board?view=kanban&filter=open#card-1337";
+constexpr const char* kPageUrl =
+    "https://app.quorvane.com/workspace/projects/42/board?view=kanban&filter=open#card-1337";
 constexpr const char* kProductionOrigin = "https://app.quorvane.com/";
 
 void parse(benchmark::State& state, const char* input) {
@@ -28,7 +29,11 @@ void BM_ParseRelative(benchmark::State& state) {
   }
 }
 
-void BM_ParseUnicodeHost(benchmark::State& state) { parse(state, "https://b\xC3\xBC" "cher.example/"); }
+void BM_ParseUnicodeHost(benchmark::State& state) {
+  parse(state,
+        "https://b\xC3\xBC"
+        "cher.example/");
+}
 
 void BM_Href(benchmark::State& state) {
   const auto url = Url::parse(kPageUrl);

@@ -1,14 +1,18 @@
 // The access-rule store: manifests, resolved rules, and the decision every bridge call asks.
-// (Interface fixed for the bridge; the access-control work fills in the model and data.)
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "harbor/acl/manifest.h"
+#include "harbor/acl/resolved_rules.h"
 #include "harbor/runtime/json.h"
 #include "harbor/support/result.h"
 #include "harbor/support/url.h"
@@ -23,22 +27,74 @@ struct ExecutionOrigin {
   static ExecutionOrigin make_remote(support::Url page) { return {false, std::move(page)}; }
 };
 
-struct CommandGrant;  // defined by the access model
-
 /// Scope lists of a call, decoded into the command's entry type (JSON here).
 struct CollectedScope {
   std::vector<JsonValue> allow;
   std::vector<JsonValue> deny;
 };
 
-class AccessRuleStore;
+/// Turns one scope entry into the command's entry type; an error's text fails the call.
+using ScopeEntryDecoder = std::function<Result<JsonValue>(const JsonValue& entry)>;
+
+/// Built once from the manifest table and the resolved rules; read-only afterwards except
+/// for the two scope caches. One lock guards all of it.
+class AccessRuleStore {
+ public:
+  AccessRuleStore(ManifestTable manifests, ResolvedAccessRules rules);
+
+  /// The grants of `key` that match the call, or nothing when the call is not allowed.
+  /// A denied grant whose origin matches refuses the call when its globs match the
+  /// window or web view, or when it names neither windows nor web views.
+  std::optional<std::vector<CommandGrant>> resolve_command_access(std::string_view key, std::string_view window_label,
+                                                                  std::string_view webview_label,
+                                                                  const ExecutionOrigin& origin) const;
+
+  bool has_app_manifest() const;
+
+  /// The command scope of the matching grants, in grant order. Entries stay JSON values;
+  /// the overload with a decoder checks or converts each one. Decoded lists are cached per
+  /// scope id and `entry_type`, so one entry type must always use the same decoder.
+  Result<CollectedScope> collect_command_scope(const std::vector<CommandGrant>& grants,
+                                               std::string_view entry_type) const;
+  Result<CollectedScope> collect_command_scope(const std::vector<CommandGrant>& grants, std::string_view entry_type,
+                                               const ScopeEntryDecoder& decode) const;
+
+  /// The global scope of a module (its module word, or kAppAclKey); empty without an entry.
+  Result<CollectedScope> collect_global_scope(std::string_view module_key, std::string_view entry_type) const;
+  Result<CollectedScope> collect_global_scope(std::string_view module_key, std::string_view entry_type,
+                                              const ScopeEntryDecoder& decode) const;
+
+  // Read-only views of the tables (never changed after construction).
+  const ManifestTable& manifests() const { return m_manifests; }
+  const CommandGrantMap& allowed_command_map() const { return m_allowed; }
+  const CommandGrantMap& denied_command_map() const { return m_denied; }
+  const CommandScopeTable& command_scope_table() const { return m_command_scopes; }
+  const GlobalScopeTable& global_scope_table() const { return m_global_scopes; }
+
+ private:
+  // Decoded lists of one scope, per entry type.
+  using ScopeCacheSlot = std::map<std::string, CollectedScope, std::less<>>;
+
+  static Result<const CollectedScope*> cached_scope(ScopeCacheSlot& slot, const CommandScopeValues& values,
+                                                    std::string_view entry_type, const ScopeEntryDecoder* decode);
+
+  mutable std::mutex m_lock;
+  ManifestTable m_manifests;
+  CommandGrantMap m_allowed;
+  CommandGrantMap m_denied;
+  CommandScopeTable m_command_scopes;
+  GlobalScopeTable m_global_scopes;
+  mutable std::map<std::uint64_t, ScopeCacheSlot> m_command_scope_cache;
+  mutable std::map<std::string, ScopeCacheSlot, std::less<>> m_global_scope_cache;
+  bool m_has_app_manifest = false;
+};
 
 /// What the bridge needs to classify a page as local or remote.
 struct OriginContext {
-  std::string asset_protocol = "harbor";        // framework protocol name
+  std::string asset_protocol = "harbor";  // framework protocol name
   bool use_https_scheme = false;
-  std::optional<support::Url> base_url;          // the front-end URL when it is a URL
-  std::vector<std::string> custom_protocols;    // registered with the web view
+  std::optional<support::Url> base_url;       // the front-end URL when it is a URL
+  std::vector<std::string> custom_protocols;  // registered with the web view
 };
 
 /// Local or remote, tested in the fixed order (asset protocol, base URL, custom protocol).

@@ -72,11 +72,13 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   // The last group: 3 characters give 2 bytes, 2 give 1; the bits left over must be zero,
   // so that each byte string has exactly one encoding.
   if (padding == 1) {
-    if (n & 0x3) return make_error("invalid Base64: non-zero bits before padding at offset " + std::to_string(data_end - 1));
+    if (n & 0x3)
+      return make_error("invalid Base64: non-zero bits before padding at offset " + std::to_string(data_end - 1));
     out.push_back(static_cast<std::uint8_t>(n >> 10));
     out.push_back(static_cast<std::uint8_t>(n >> 2));
   } else if (padding == 2) {
-    if (n & 0xF) return make_error("invalid Base64: non-zero bits before padding at offset " + std::to_string(data_end - 1));
+    if (n & 0xF)
+      return make_error("invalid Base64: non-zero bits before padding at offset " + std::to_string(data_end - 1));
     out.push_back(static_cast<std::uint8_t>(n >> 4));
   }
   return out;

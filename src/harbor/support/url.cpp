@@ -106,11 +106,16 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_special_scheme(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "ws";
-    case 3: return s == "ftp" || s == "wss";
-    case 4: return s == "http" || s == "file";
-    case 5: return s == "https";
-    default: return false;
+    case 2:
+      return s == "ws";
+    case 3:
+      return s == "ftp" || s == "wss";
+    case 4:
+      return s == "http" || s == "file";
+    case 5:
+      return s == "https";
+    default:
+      return false;
   }
 }
 
@@ -348,7 +353,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   auto ascii_domain = input.find('%') == std::string_view::npos ? domain_to_ascii(input, false)
-                                                                  : domain_to_ascii(percent_decode(input), false);
+                                                                : domain_to_ascii(percent_decode(input), false);
   if (!ascii_domain) return ascii_domain;
   for (const char c : *ascii_domain) {
     if (kForbiddenDomain.contains(c)) return make_error("domain-invalid-code-point");
@@ -453,14 +458,21 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   switch (scheme.size()) {
-    case 2: if (scheme == "ws") return 80; break;
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
     case 3:
       if (scheme == "ftp") return 21;
       if (scheme == "wss") return 443;
       break;
-    case 4: if (scheme == "http") return 80; break;
-    case 5: if (scheme == "https") return 443; break;
-    default: break;
+    case 4:
+      if (scheme == "http") return 80;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -497,25 +509,27 @@ class UrlParser {
   /// Runs the basic URL parser on `url`. Returns the failure's name, or nothing.
   static std::optional<std::string> run(std::string_view input, const Url* base, Url& url, State state_override);
 
+  // The first segment of a non-opaque path, and whether it is the only one.
+  static std::string_view first_segment(std::string_view path) {
+    return path.empty() ? path : path.substr(1, path.find('/', 1) - 1);
+  }
+  static bool has_one_segment(std::string_view path) {
+    return !path.empty() && path.find('/', 1) == std::string_view::npos;
+  }
+
   static void shorten_path(Url& url) {
-    if (url.m_scheme == "file" && url.m_path.size() == 1 && is_normalized_windows_drive_letter(url.m_path[0])) return;
-    if (!url.m_path.empty()) url.m_path.pop_back();
+    if (url.m_scheme == "file" && has_one_segment(url.m_path) &&
+        is_normalized_windows_drive_letter(first_segment(url.m_path))) {
+      return;
+    }
+    if (!url.m_path.empty()) url.m_path.resize(url.m_path.rfind('/'));
   }
 
   static bool includes_credentials(const Url& url) { return !url.m_username.empty() || !url.m_password.empty(); }
   static bool cannot_have_credentials_or_port(const Url& url) {
     return !url.m_host || url.m_host->empty() || url.m_scheme == "file";
   }
-  static void append_path(const Url& url, std::string& out) {
-    if (url.m_opaque_path) {
-      if (!url.m_path.empty()) out += url.m_path[0];
-      return;
-    }
-    for (const auto& segment : url.m_path) {
-      out += '/';
-      out += segment;
-    }
-  }
+  static void append_path(const Url& url, std::string& out) { out += url.m_path; }
   static void serialize(const Url& url, std::string& out, bool exclude_fragment);
 };
 
@@ -612,7 +626,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             ++pointer;
           } else {
             url.m_opaque_path = true;
-            url.m_path.assign(1, std::string());
+            url.m_path.clear();
             state = State::kOpaquePath;
           }
         } else if (!has_override) {
@@ -746,7 +760,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           mark = -1;
           state = State::kHost;
         } else {
-          take_run(pointer, [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
+          take_run(pointer,
+                   [&](char b) { return b == '@' || b == '/' || b == '?' || b == '#' || (special && b == '\\'); });
         }
         break;
       }
@@ -853,9 +868,11 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             url.m_host = base->m_host;
             const std::string_view rest =
                 pointer < size ? input.substr(static_cast<std::size_t>(pointer)) : std::string_view();
+            const std::string_view base_first = first_segment(base->m_path);
             if (!starts_with_windows_drive_letter(rest) && !base->m_path.empty() &&
-                is_normalized_windows_drive_letter(base->m_path[0])) {
-              url.m_path.push_back(base->m_path[0]);
+                is_normalized_windows_drive_letter(base_first)) {
+              url.m_path += '/';
+              url.m_path += base_first;
             }
           }
           state = State::kPath;
@@ -901,7 +918,7 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           state = State::kPath;
           if (c != '/') --pointer;
         } else if (has_override && !url.m_host) {
-          url.m_path.emplace_back();
+          url.m_path += '/';  // an empty segment
         }
         break;
 
@@ -910,13 +927,14 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
           const bool slash = c == '/' || (special && c == '\\');
           if (is_double_dot_segment(buffer)) {
             shorten_path(url);
-            if (!slash) url.m_path.emplace_back();
+            if (!slash) url.m_path += '/';
           } else if (is_single_dot_segment(buffer)) {
-            if (!slash) url.m_path.emplace_back();
+            if (!slash) url.m_path += '/';
           } else {
             if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
-            if (url.m_path.capacity() == 0) url.m_path.reserve(4);  // one allocation for most paths
-            url.m_path.push_back(std::move(buffer));
+            if (url.m_path.capacity() < buffer.size() + 1) url.m_path.reserve(input.size());
+            url.m_path += '/';
+            url.m_path += buffer;
           }
           buffer.clear();
           if (c == '?') {
@@ -927,14 +945,18 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             state = State::kFragment;
           }
         } else {
-          percent_encode(buffer, take_run(pointer, [&](char b) {
-            return b == '/' || (special && b == '\\') || (!has_override && (b == '?' || b == '#'));
-          }), kPathSet);
+          percent_encode(buffer,
+                         take_run(pointer,
+                                  [&](char b) {
+                                    return b == '/' || (special && b == '\\') ||
+                                           (!has_override && (b == '?' || b == '#'));
+                                  }),
+                         kPathSet);
         }
         break;
 
       case State::kOpaquePath: {
-        std::string& path = url.m_path[0];
+        std::string& path = url.m_path;
         if (c == '?') {
           url.m_query = std::string();
           state = State::kQuery;
@@ -950,7 +972,8 @@ std::optional<std::string> UrlParser::run(std::string_view raw, const Url* base,
             path += ' ';
           }
         } else if (c != -1) {
-          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }), kC0ControlSet);
+          percent_encode(path, take_run(pointer, [](char b) { return b == '?' || b == '#' || b == ' '; }),
+                         kC0ControlSet);
         }
         break;
       }
@@ -997,7 +1020,7 @@ void UrlParser::serialize(const Url& url, std::string& out, bool exclude_fragmen
       out += ':';
       out += std::to_string(*url.m_port);
     }
-  } else if (!url.m_opaque_path && url.m_path.size() > 1 && url.m_path[0].empty()) {
+  } else if (!url.m_opaque_path && url.m_path.starts_with("//")) {
     // Keeps "web+demo:/.//not-a-host/" from reading back as a host.
     out += "/.";
   }

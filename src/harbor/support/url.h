@@ -24,7 +24,7 @@ class Url {
 
   // Serialised components, as the URL API returns them.
   std::string href() const;
-  std::string origin() const;  // ASCII serialisation, "null" for opaque origins
+  std::string origin() const;    // ASCII serialisation, "null" for opaque origins
   std::string protocol() const;  // scheme + ":"
   std::string username() const;
   std::string password() const;
@@ -67,7 +67,9 @@ class Url {
   std::optional<std::string> m_host;  // serialised host
   std::optional<std::uint16_t> m_port;
   bool m_opaque_path = false;
-  std::vector<std::string> m_path;  // one element holding the whole path when opaque
+  // The serialised path: "/" before each segment, or the opaque path as it is. One
+  // string rather than a list of segments saves an allocation per segment.
+  std::string m_path;
   std::optional<std::string> m_query;
   std::optional<std::string> m_fragment;
 };

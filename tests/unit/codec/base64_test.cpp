@@ -1,8 +1,8 @@
+#include "harbor/support/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "harbor/support/base64.h"
 
 namespace {
 

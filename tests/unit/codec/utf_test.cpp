@@ -1,8 +1,8 @@
+#include "harbor/support/utf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "harbor/support/utf.h"
 
 namespace {
 
@@ -30,11 +30,13 @@ TEST(Utf, DecodesUtf8ReplacingEachMaximalSubpart) {
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"truncated at end", "a\xF0\x9F\x98", u"a\uFFFD"},
-      {"truncated before ASCII", "\xE2\x82" "A", u"\uFFFDA"},
+      {"truncated before ASCII",
+       "\xE2\x82"
+       "A",
+       u"\uFFFDA"},
       {"truncated before a lead", "\xE2\xC3\xA9", u"\uFFFD\u00E9"},
       // The example of the Unicode Standard's section 3.9 (U+FFFD substitution).
-      {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-       u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+      {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16) << c.name;
@@ -53,7 +55,9 @@ TEST(Utf, EncodesUtf16ReplacingLoneSurrogates) {
       {"empty", u"", ""},
       {"BMP", u"A\u00E9\u20AC\uFFFF", "A\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBF"},
       {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"lone high before ASCII", std::u16string{0xD800, u'A'}, "\xEF\xBF\xBD" "A"},
+      {"lone high before ASCII", std::u16string{0xD800, u'A'},
+       "\xEF\xBF\xBD"
+       "A"},
       {"lone high at end", std::u16string{u'A', 0xDBFF}, "A\xEF\xBF\xBD"},
       {"lone low", std::u16string{0xDC00}, "\xEF\xBF\xBD"},
       {"reversed pair", std::u16string{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},

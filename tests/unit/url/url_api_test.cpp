@@ -133,9 +133,14 @@ std::string ascii_of(std::string_view domain, bool strict = false) {
 TEST(DomainToAscii, LowercasesAsciiAndConvertsUnicodeLabels) {
   EXPECT_EQ(ascii_of("App.Quorvane.COM"), "app.quorvane.com");
   EXPECT_EQ(ascii_of("a_b.-x-.example"), "a_b.-x-.example");
-  EXPECT_EQ(ascii_of("B\xC3\xBC" "cher.Example"), "xn--bcher-kva.example");
+  EXPECT_EQ(ascii_of("B\xC3\xBC"
+                     "cher.Example"),
+            "xn--bcher-kva.example");
   // U+3002 separates labels like ".".
-  EXPECT_EQ(ascii_of("b\xC3\xBC" "cher\xE3\x80\x82" "de"), "xn--bcher-kva.de");
+  EXPECT_EQ(ascii_of("b\xC3\xBC"
+                     "cher\xE3\x80\x82"
+                     "de"),
+            "xn--bcher-kva.de");
   EXPECT_FALSE(domain_to_ascii(""));
   EXPECT_FALSE(domain_to_ascii("\xEF\xBF\xBD.com"));  // U+FFFD, also what ill-formed UTF-8 becomes
   EXPECT_FALSE(domain_to_ascii("\xFF.com"));
@@ -145,7 +150,10 @@ TEST(DomainToAscii, LowercasesAsciiAndConvertsUnicodeLabels) {
   }
   EXPECT_FALSE(domain_to_ascii(std::string(64, 'a') + ".example", true));
   EXPECT_EQ(ascii_of(std::string(63, 'a') + ".Example.", true), std::string(63, 'a') + ".example.");
-  EXPECT_EQ(ascii_of("b\xC3\xBC" "cher.example", true), "xn--bcher-kva.example");
+  EXPECT_EQ(ascii_of("b\xC3\xBC"
+                     "cher.example",
+                     true),
+            "xn--bcher-kva.example");
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ class Tally {
   void finish() {
     const KnownFailures& known = known_failures();
     const auto& listed = known.cases.count(m_suite) ? known.cases.at(m_suite) : std::set<std::string>();
-    std::cout << m_suite << ": " << m_passed << " of " << m_total << " passed (" << harbor::platform::idna_library_name()
-              << ")\n";
+    std::cout << m_suite << ": " << m_passed << " of " << m_total << " passed ("
+              << harbor::platform::idna_library_name() << ")\n";
     std::set<std::string> failed;
     for (const auto& [name, detail] : m_failures) {
       const bool expected = listed.count(name) > 0;
@@ -164,7 +164,8 @@ TEST(WptUrl, UrlTestData) {
     if (!test.is_object()) continue;  // comments
     const std::string input = test["input"].get<std::string>();
     const bool has_base = test.contains("base") && test["base"].is_string();
-    const std::string name = printable(input) + (has_base ? " against " + printable(test["base"].get<std::string>()) : "");
+    const std::string name =
+        printable(input) + (has_base ? " against " + printable(test["base"].get<std::string>()) : "");
     const bool want_failure = test.contains("failure") && test["failure"].get<bool>();
     std::vector<std::string> mismatches;
 

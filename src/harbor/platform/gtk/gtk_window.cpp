@@ -1,0 +1,215 @@
+#include "harbor/platform/gtk/gtk_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace harbor::platform::gtk {
+namespace {
+
+// The primary monitor: the one GDK calls primary, else the one holding (0, 0).
+GdkMonitor* primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  if (GdkMonitor* monitor = gdk_display_get_primary_monitor(display)) return monitor;
+  return gdk_display_get_monitor_at_point(display, 0, 0);
+}
+
+// Physical pixels back to GTK's logical ones; exact at GTK's integer scales.
+gint to_logical(std::int64_t physical, int scale) {
+  return static_cast<gint>(std::lround(static_cast<double>(physical) / scale));
+}
+
+void set_icon(GtkWindow* window, const IconImage& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
+}
+
+// Size, minimum and maximum size and position, from logical values at the primary
+// monitor's scale (a window without a position opens on that monitor).
+void place(GtkWindow* window, const WindowSettings& settings) {
+  GdkMonitor* monitor = primary_monitor();
+  const int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+  const std::int64_t width = to_physical(settings.width, scale);
+  const std::int64_t height = to_physical(settings.height, scale);
+  gtk_window_set_default_size(window, to_logical(width, scale), to_logical(height, scale));
+
+  GdkGeometry hints{};
+  int mask = 0;
+  if (settings.min_width || settings.min_height) {
+    hints.min_width = to_logical(to_physical(settings.min_width.value_or(0), scale), scale);
+    hints.min_height = to_logical(to_physical(settings.min_height.value_or(0), scale), scale);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (settings.max_width || settings.max_height) {
+    hints.max_width = settings.max_width ? to_logical(to_physical(*settings.max_width, scale), scale) : G_MAXINT;
+    hints.max_height = settings.max_height ? to_logical(to_physical(*settings.max_height, scale), scale) : G_MAXINT;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+
+  if (settings.center && monitor) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    const Rect work{area.x * scale, area.y * scale, (area.x + area.width) * scale, (area.y + area.height) * scale};
+    const Point origin = center_in_work_area(work, Size{static_cast<int>(width), static_cast<int>(height)});
+    gtk_window_move(window, to_logical(origin.x, scale), to_logical(origin.y, scale));
+  } else if (settings.x && settings.y) {
+    gtk_window_move(window, static_cast<gint>(std::lround(*settings.x)), static_cast<gint>(std::lround(*settings.y)));
+  }
+}
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(GtkWidget* window, GtkWidget* overlay, WindowCallbacks callbacks, Guard guard)
+      : m_window(window), m_overlay(overlay), m_callbacks(std::move(callbacks)), m_guard(std::move(guard)) {
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "button-release-event", G_CALLBACK(on_release), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
+  }
+  ~GtkNativeWindow() override {
+    if (m_window) {
+      g_signal_handlers_disconnect_by_data(m_window, this);
+      m_borders.reset();
+      m_view.reset();
+      gtk_widget_destroy(m_window);
+    }
+  }
+
+  Result<void> attach_webview(const WindowSettings& settings, WebViewOptions options) {
+    auto view = WebKitView::create(settings, std::move(options), m_guard, [] {});
+    if (!view) return view.take_error();
+    m_view = std::move(view).value();
+    gtk_container_add(GTK_CONTAINER(m_overlay), m_view->widget());
+    // The view covers the window: a frameless resizable window needs bands over it.
+    if (settings.resizable && !settings.decorations)
+      m_borders = std::make_unique<ResizeBorders>(GTK_WINDOW(m_window), GTK_OVERLAY(m_overlay), settings.shadow);
+    return {};
+  }
+
+  void show() override {
+    if (m_window) gtk_widget_show_all(m_window);
+    if (m_borders) m_borders->set_top_only(m_borders->top_only());  // show_all showed every band
+  }
+  void hide() override {
+    if (m_window) gtk_widget_hide(m_window);
+  }
+  // Input focus can go only to a mapped window; a window still on its way gets it once
+  // the server has mapped it.
+  void focus() override {
+    if (!m_window) return;
+    if (gtk_widget_get_mapped(m_window)) {
+      gtk_window_present(GTK_WINDOW(m_window));
+      return;
+    }
+    m_focus_when_mapped = true;
+  }
+  void unminimize() override {
+    if (m_window) gtk_window_deiconify(GTK_WINDOW(m_window));
+  }
+  void destroy() override {
+    if (m_window) gtk_widget_destroy(m_window);
+  }
+  // A page that closed itself leaves the window without a web view.
+  WebView* webview() override { return m_view && m_view->widget() ? m_view.get() : nullptr; }
+  std::string title() const override {
+    const char* t = m_window ? gtk_window_get_title(GTK_WINDOW(m_window)) : nullptr;
+    return t ? t : "";
+  }
+
+  void start_window_drag(int hit_code) override {
+    const auto code = static_cast<HitCode>(hit_code);
+    if (!m_window) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(m_window);
+    GdkDisplay* display = gtk_widget_get_display(m_window);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (!gdk_window || !pointer) return;
+    GdkModifierType buttons{};
+    gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &buttons);
+    // A drag ends with the button's release, which the window manager may keep to itself.
+    if (m_dragging && (buttons & GDK_BUTTON1_MASK)) return;
+    m_dragging = true;
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    const guint32 time = gtk_get_current_event_time();
+    GdkWindowEdge edge;
+    if (code == HitCode::Caption)
+      gtk_window_begin_move_drag(GTK_WINDOW(m_window), GDK_BUTTON_PRIMARY, x, y, time);
+    else if (edge_for_hit_code(code, edge))
+      gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge, GDK_BUTTON_PRIMARY, x, y, time);
+    else
+      m_dragging = false;
+  }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkNativeWindow*>(self);
+    bool allow = true;
+    w->m_guard([&] { allow = !w->m_callbacks.on_close_requested || w->m_callbacks.on_close_requested(); });
+    return allow ? FALSE : TRUE;  // FALSE lets GTK destroy the window
+  }
+  // Runs before GTK destroys the children: the bands and the view go first.
+  static void on_destroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<GtkNativeWindow*>(self);
+    g_signal_handlers_disconnect_by_data(w->m_window, w);
+    w->m_borders.reset();
+    w->m_view.reset();
+    w->m_window = nullptr;
+    if (w->m_callbacks.on_destroyed) w->m_guard(w->m_callbacks.on_destroyed);
+  }
+  static gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkNativeWindow*>(self);
+    if (w->m_focus_when_mapped) {
+      w->m_focus_when_mapped = false;
+      gtk_window_present(GTK_WINDOW(widget));
+    }
+    return FALSE;
+  }
+  static gboolean on_release(GtkWidget*, GdkEventButton*, gpointer self) {
+    static_cast<GtkNativeWindow*>(self)->m_dragging = false;
+    return FALSE;
+  }
+
+  GtkWidget* m_window;
+  GtkWidget* m_overlay;
+  WindowCallbacks m_callbacks;
+  Guard m_guard;
+  std::unique_ptr<WebKitView> m_view;
+  std::unique_ptr<ResizeBorders> m_borders;
+  bool m_dragging = false;
+  bool m_focus_when_mapped = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<NativeWindow>> make_gtk_window(const WindowSettings& settings,
+                                                      const std::optional<IconImage>& icon, WindowCallbacks callbacks,
+                                                      std::optional<WebViewOptions> webview, Guard guard) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return make_error("failed to create a GTK window");
+  GtkWindow* gtk_window = GTK_WINDOW(window);
+  gtk_window_set_title(gtk_window, settings.title.c_str());
+  gtk_window_set_decorated(gtk_window, settings.decorations);
+  gtk_window_set_resizable(gtk_window, settings.resizable);
+  gtk_window_set_deletable(gtk_window, settings.closable);
+  if (icon) set_icon(gtk_window, *icon);
+  place(gtk_window, settings);
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  auto native = std::make_unique<GtkNativeWindow>(window, overlay, std::move(callbacks), std::move(guard));
+  if (webview)
+    if (auto r = native->attach_webview(settings, std::move(*webview)); !r) return r.take_error();
+  if (settings.maximized) gtk_window_maximize(gtk_window);
+  if (settings.visible) native->show();
+  if (settings.focus) native->focus();
+  return std::unique_ptr<NativeWindow>(std::move(native));
+}
+
+}  // namespace harbor::platform::gtk
