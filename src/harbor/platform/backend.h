@@ -9,7 +9,6 @@
 
 #include "harbor/runtime/config.h"
 #include "harbor/runtime/fatal.h"
-#include "harbor/platform/frameless.h"
 #include "harbor/platform/webview.h"
 #include "harbor/support/result.h"
 
@@ -31,9 +30,9 @@ class NativeWindow {
   virtual void hide() = 0;
   virtual void focus() = 0;
   virtual void unminimize() = 0;
-  /// Starts the system's move drag (Caption) or edge resize (an edge code) from the
+  /// Starts the system's move (hit code 2, HTCAPTION) or edge resize (10 to 17) from the
   /// pointer's position; nothing while a drag started this way still runs.
-  virtual void start_window_drag(HitCode code) { (void)code; }
+  virtual void start_window_drag(int hit_code) { (void)hit_code; }
   /// Destroys the window now; on_destroyed follows.
   virtual void destroy() = 0;
   virtual std::string title() const = 0;

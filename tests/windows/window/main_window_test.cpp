@@ -456,8 +456,8 @@ TEST_F(MainWindowTest, DragIsStartedOnceUntilTheMoveLoopEnds) {
     while (PeekMessageW(&msg, hwnd, message, message, PM_REMOVE)) found.push_back(msg);
     return found;
   };
-  window->start_window_drag(HitCode::Caption);
-  window->start_window_drag(HitCode::Caption);  // still running: no effect
+  window->start_window_drag(HTCAPTION);
+  window->start_window_drag(HTCAPTION);  // still running: no effect
   auto presses = take_posted(WM_NCLBUTTONDOWN);
   ASSERT_EQ(presses.size(), 1U);
   EXPECT_EQ(presses[0].wParam, WPARAM{HTCAPTION});
@@ -466,7 +466,7 @@ TEST_F(MainWindowTest, DragIsStartedOnceUntilTheMoveLoopEnds) {
   // The system's move loop ends: the release it consumed is posted, and the mark is cleared.
   SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
   EXPECT_EQ(take_posted(WM_LBUTTONUP).size(), 1U);
-  window->start_window_drag(HitCode::BottomRight);
+  window->start_window_drag(HTBOTTOMRIGHT);
   presses = take_posted(WM_NCLBUTTONDOWN);
   ASSERT_EQ(presses.size(), 1U);
   EXPECT_EQ(presses[0].wParam, WPARAM{HTBOTTOMRIGHT});

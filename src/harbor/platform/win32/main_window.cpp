@@ -120,7 +120,7 @@ std::string MainWindow::title() const {
   return narrow(text);
 }
 
-void MainWindow::start_window_drag(HitCode code) {
+void MainWindow::start_window_drag(int hit_code) {
   {
     std::lock_guard lock(m_state_lock);
     if (m_drag_running) return;
@@ -129,7 +129,7 @@ void MainWindow::start_window_drag(HitCode code) {
   POINT cursor{};
   GetCursorPos(&cursor);
   ReleaseCapture();
-  PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(code),
+  PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit_code),
                static_cast<LPARAM>(pack_point(Point{cursor.x, cursor.y})));
 }
 

@@ -49,7 +49,7 @@ class MainWindow final : public NativeWindow {
   void destroy() override;
   std::string title() const override;
   WebView* webview() override { return nullptr; }
-  void start_window_drag(HitCode code) override;
+  void start_window_drag(int hit_code) override;
 
   HWND hwnd() const { return m_hwnd; }
   /// The window's web-view host child, once there is one; it follows the client size.
