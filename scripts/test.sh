@@ -24,6 +24,9 @@ export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,
 # One persistent server for all the tests' Wine processes.
 wineserver -p >/dev/null 2>&1 || true
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset windows || status=$?
+# On the tests' display, start the prefix's services and desktop first, detached: started
+# by a test, they would inherit its output pipe and keep CTest waiting until the time-out.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  sh -c 'wine64 wineboot </dev/null >/dev/null 2>&1; exec ctest --preset windows' || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status

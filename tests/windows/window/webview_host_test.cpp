@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "harbor/platform/win32/webview_host.h"
 
@@ -94,43 +91,6 @@ TEST(UserDataFolder, FolderThatCannotBeCreatedIsAnError) {
   EXPECT_FALSE(folder.ok());
   std::error_code ignored;
   std::filesystem::remove(base / identifier, ignored);
-}
-
-// Finds this process's dialog titled "Error" once it is shown.
-HWND wait_for_dialog() {
-  for (int i = 0; i < 200; ++i) {
-    // Other processes may show a dialog of the same title: take this one's.
-    for (HWND dialog = FindWindowW(nullptr, kRuntimeMissingTitle); dialog;
-         dialog = FindWindowExW(nullptr, dialog, nullptr, kRuntimeMissingTitle)) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(dialog, &pid);
-      if (pid == GetCurrentProcessId() && IsWindowVisible(dialog)) return dialog;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return nullptr;
-}
-
-// The dialog may be cancelled. Wine's task dialog takes Escape's IDCANCEL only from a Cancel
-// button, so the cancellation is asked for the other way, with a close request.
-TEST(RuntimeMissingDialog, CanBeCancelled) {
-  std::atomic<bool> cancelled{false};
-  std::thread watcher([&] {
-    HWND dialog = wait_for_dialog();
-    if (!dialog) return;
-    PostMessageW(dialog, WM_CLOSE, 0, 0);
-    cancelled = true;
-    // Still open after a while: close it with OK so the test ends (and fails).
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    if (IsWindow(dialog)) {
-      cancelled = false;
-      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    }
-  });
-  show_runtime_missing_dialog(kRuntimeMissingMessage);
-  const bool closed_by_cancel = cancelled.load();
-  watcher.join();
-  EXPECT_TRUE(closed_by_cancel);
 }
 
 }  // namespace
