@@ -19,15 +19,13 @@ echo "== Windows tests (Wine)"
 export PATH="/usr/lib/wine:$PATH"  # Debian's wine64 package keeps its loader there
 export HARBOR_WINEPREFIX="$root/build/windows/wineprefix"
 export WINEPREFIX="$HARBOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Create the prefix once, before tests share it.
-[ -d "$WINEPREFIX" ] || wine64 wineboot --init >/dev/null 2>&1 || true
 # One persistent server for all the tests' Wine processes.
 wineserver -p >/dev/null 2>&1 || true
 status=0
-# The prefix's services (desktop window among them) start with the first Wine program, on
-# the tests' display: started by the first test they would keep its output pipe open and
-# CTest would wait for them until that test's time-out.
+# On the tests' display, create the prefix (a prefix made without a display cannot create
+# windows later) and start its services and desktop first, detached: started by a test,
+# they would inherit its output pipe and keep CTest waiting until the time-out.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  bash -c 'wine64 cmd /c exit >/dev/null 2>&1 || true; exec ctest --preset windows' || status=$?
+  sh -c 'wine64 wineboot --init </dev/null >/dev/null 2>&1; exec ctest --preset windows' || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status

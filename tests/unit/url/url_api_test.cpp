@@ -36,7 +36,7 @@ TEST(UrlRecord, ExposesSchemeHostAndPorts) {
       {"file:///C:/x", "file", true, true, false, std::nullopt, std::nullopt},  // empty host
       {"mailto:someone@example.com", "mailto", false, false, true, std::nullopt, std::nullopt},
       {"web+demo:/path", "web+demo", false, false, false, std::nullopt, std::nullopt},
-      {"tauri-like://localhost:1/", "tauri-like", false, true, false, 1, 1},
+      {"custom-scheme://localhost:1/", "custom-scheme", false, true, false, 1, 1},
   };
   for (const auto& c : cases) {
     const Url url = parsed(c.input);

@@ -30,6 +30,16 @@ struct DialogView {
   std::vector<std::pair<std::wstring, std::wstring>> children;  // class, text
 };
 
+// The top-level window of `pid` with this class (any when null) and title.
+HWND find_window_of(DWORD pid, const wchar_t* class_name, const wchar_t* title) {
+  for (HWND found = FindWindowW(class_name, title); found; found = FindWindowExW(nullptr, found, class_name, title)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(found, &owner);
+    if (owner == pid) return found;
+  }
+  return nullptr;
+}
+
 BOOL CALLBACK collect_child(HWND child, LPARAM lp) {
   wchar_t name[64] = {};
   GetClassNameW(child, name, 64);
@@ -62,18 +72,19 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   CloseHandle(err);
 
   // Watch for the dialog by its title, the way a user would see it, until it is shown.
+  // Other tests may show a dialog of the same title at the same time: take the client's.
   HWND dialog = nullptr;
   for (int i = 0; i < 300; ++i) {
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
-    dialog = FindWindowW(nullptr, L"Error");
-    if (dialog && IsWindowVisible(dialog) && FindWindowExW(dialog, nullptr, L"Button", nullptr)) break;
-    dialog = nullptr;
+    HWND found = find_window_of(process.dwProcessId, nullptr, L"Error");
+    if (found && IsWindowVisible(found) && FindWindowExW(found, nullptr, L"Button", nullptr)) {
+      dialog = found;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (!dialog) TerminateProcess(process.hProcess, 1);
   ASSERT_NE(dialog, nullptr) << "no dialog titled \"Error\"";
-  DWORD owner_process = 0;
-  GetWindowThreadProcessId(dialog, &owner_process);
-  EXPECT_EQ(owner_process, process.dwProcessId);
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), nullptr);  // no owner window
 
   DialogView view;
@@ -103,11 +114,36 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_EQ(links, 1) << "the content is an active link control";
   EXPECT_EQ(buttons, 1) << "OK is the only button";
 
+  // Behind it, the main window as created: frameless, centred, shown.
+  HWND main = find_window_of(process.dwProcessId, L"harbor-window", L"Quorvane");
+  ASSERT_NE(main, nullptr);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE));
+  const DWORD expected_style = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SIZEBOX | WS_VISIBLE;
+  EXPECT_EQ(style & expected_style, expected_style);
+  RECT r{};
+  GetWindowRect(main, &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT work = monitor.rcWork;
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  const LONG width = MulDiv(1280, dpi, 96);
+  const LONG height = MulDiv(800, dpi, 96);
+  EXPECT_EQ(r.right - r.left, width);
+  EXPECT_EQ(r.bottom - r.top, height);
+  EXPECT_EQ(r.left, work.left + (work.right - work.left - width) / 2);
+  EXPECT_EQ(r.top, work.top + (work.bottom - work.top - height) / 2);
+
   // The user-data folder was made before the window, so it is there while the dialog is up.
   EXPECT_TRUE(std::filesystem::is_directory(data));
 
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    FAIL() << "the client did not end after OK";
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);

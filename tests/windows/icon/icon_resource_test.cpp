@@ -44,8 +44,11 @@ std::wstring module_dir() {
   return dir.substr(0, dir.find_last_of(L"\\/") + 1);
 }
 
+// Loaded for its resources only: none of the module's code runs (its statically linked
+// runtime's start-up and tear-down included).
 HMODULE load_test_module(const wchar_t* name) {
-  HMODULE module = LoadLibraryW((module_dir() + name).c_str());
+  HMODULE module = LoadLibraryExW((module_dir() + name).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
   EXPECT_NE(module, nullptr) << "cannot load the test module";
   return module;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "harbor/platform/win32/dpi.h"
@@ -77,6 +78,55 @@ TEST_F(MainWindowTest, DpiAwarenessIsDeclaredOncePerMonitor) {
   EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
+// Fake system calls that record what was asked and fail or succeed as told.
+struct FakeDpiCalls {
+  static inline std::vector<std::string> asked;
+  static inline bool v2_ok, v1_ok, shcore_ok, system_ok;
+  static BOOL WINAPI set_context(HANDLE context) {
+    const bool v2 = context == reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+    asked.push_back(v2 ? "v2" : context == reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3)) ? "v1" : "other");
+    return v2 ? v2_ok : v1_ok;
+  }
+  static HRESULT WINAPI set_awareness(int value) {
+    asked.push_back(value == 2 ? "shcore-per-monitor" : "shcore-other");
+    return shcore_ok ? S_OK : E_ACCESSDENIED;
+  }
+  static BOOL WINAPI set_aware() {
+    asked.push_back("system");
+    return system_ok;
+  }
+};
+
+TEST_F(MainWindowTest, DpiAwarenessFallsBackInOrder) {
+  struct Case {
+    bool v2, v1, shcore, system;
+    DpiAwareness expected;
+    std::vector<std::string> asked;
+  };
+  const std::vector<Case> cases = {
+      {true, true, true, true, DpiAwareness::PerMonitorV2, {"v2"}},
+      {false, true, true, true, DpiAwareness::PerMonitor, {"v2", "v1"}},
+      {false, false, true, true, DpiAwareness::PerMonitorShcore, {"v2", "v1", "shcore-per-monitor"}},
+      {false, false, false, true, DpiAwareness::System, {"v2", "v1", "shcore-per-monitor", "system"}},
+      {false, false, false, false, DpiAwareness::None, {"v2", "v1", "shcore-per-monitor", "system"}},
+  };
+  const DpiAwarenessCalls calls{&FakeDpiCalls::set_context, &FakeDpiCalls::set_awareness, &FakeDpiCalls::set_aware};
+  for (const Case& c : cases) {
+    FakeDpiCalls::asked.clear();
+    FakeDpiCalls::v2_ok = c.v2;
+    FakeDpiCalls::v1_ok = c.v1;
+    FakeDpiCalls::shcore_ok = c.shcore;
+    FakeDpiCalls::system_ok = c.system;
+    EXPECT_EQ(apply_dpi_awareness(calls), c.expected);
+    EXPECT_EQ(FakeDpiCalls::asked, c.asked);
+  }
+  // A system without the newer calls goes straight to the ones it has.
+  FakeDpiCalls::asked.clear();
+  FakeDpiCalls::system_ok = true;
+  EXPECT_EQ(apply_dpi_awareness(DpiAwarenessCalls{nullptr, nullptr, &FakeDpiCalls::set_aware}), DpiAwareness::System);
+  EXPECT_EQ(FakeDpiCalls::asked, std::vector<std::string>{"system"});
+}
+
 TEST_F(MainWindowTest, SizeAtThePrimaryScaleCentredInTheWorkArea) {
   auto window = make_window(main_record());
   ASSERT_TRUE(window);
@@ -97,6 +147,19 @@ TEST_F(MainWindowTest, SizeAtThePrimaryScaleCentredInTheWorkArea) {
   wchar_t name[64] = {};
   GetClassNameW(window->hwnd(), name, 64);
   EXPECT_STREQ(name, L"harbor-window");
+}
+
+TEST_F(MainWindowTest, DefaultIconIsTheSmallIconOnly) {
+  IconImage icon;
+  icon.width = 16;
+  icon.height = 16;
+  icon.rgba.assign(16 * 16 * 4, 0xFF);
+  auto window = MainWindow::create(main_record(), icon, {}, [](const std::function<void()>& f) { f(); });
+  ASSERT_TRUE(window.ok());
+  (*window)->show();
+  (*window)->focus();
+  EXPECT_NE(SendMessageW((*window)->hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessageW((*window)->hwnd(), WM_GETICON, ICON_BIG, 0), 0);
 }
 
 TEST_F(MainWindowTest, StylesFollowTheRecord) {

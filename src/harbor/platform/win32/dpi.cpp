@@ -13,9 +13,9 @@ Fn find_function(const wchar_t* module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }
 
-using SetContextFn = BOOL(WINAPI*)(HANDLE);
-using SetAwarenessFn = HRESULT(WINAPI*)(int);
-using SetAwareFn = BOOL(WINAPI*)();
+using SetContextFn = decltype(DpiAwarenessCalls::set_context);
+using SetAwarenessFn = decltype(DpiAwarenessCalls::set_awareness);
+using SetAwareFn = decltype(DpiAwarenessCalls::set_aware);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using DpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using MetricsForDpiFn = int(WINAPI*)(int, UINT);
@@ -34,26 +34,30 @@ UINT screen_dpi() {
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
-DpiAwareness apply_dpi_awareness() {
-  if (auto set_context = find_function<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    if (set_context(kPerMonitorAwareV2)) return DpiAwareness::PerMonitorV2;
-    if (set_context(kPerMonitorAware)) return DpiAwareness::PerMonitor;
-  }
-  if (auto set_awareness = find_function<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
-    if (SUCCEEDED(set_awareness(kProcessPerMonitorDpiAware))) return DpiAwareness::PerMonitorShcore;
-  }
-  if (auto set_aware = find_function<SetAwareFn>(L"user32.dll", "SetProcessDPIAware")) {
-    if (set_aware()) return DpiAwareness::System;
-  }
-  return DpiAwareness::None;
+}  // namespace
+
+DpiAwarenessCalls system_dpi_awareness_calls() {
+  DpiAwarenessCalls calls;
+  calls.set_context = find_function<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext");
+  calls.set_awareness = find_function<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness");
+  calls.set_aware = find_function<SetAwareFn>(L"user32.dll", "SetProcessDPIAware");
+  return calls;
 }
 
-}  // namespace
+DpiAwareness apply_dpi_awareness(const DpiAwarenessCalls& calls) {
+  if (calls.set_context) {
+    if (calls.set_context(kPerMonitorAwareV2)) return DpiAwareness::PerMonitorV2;
+    if (calls.set_context(kPerMonitorAware)) return DpiAwareness::PerMonitor;
+  }
+  if (calls.set_awareness && SUCCEEDED(calls.set_awareness(kProcessPerMonitorDpiAware))) return DpiAwareness::PerMonitorShcore;
+  if (calls.set_aware && calls.set_aware()) return DpiAwareness::System;
+  return DpiAwareness::None;
+}
 
 DpiAwareness declare_dpi_awareness() {
   static std::once_flag once;
   static DpiAwareness result = DpiAwareness::None;
-  std::call_once(once, [] { result = apply_dpi_awareness(); });
+  std::call_once(once, [] { result = apply_dpi_awareness(system_dpi_awareness_calls()); });
   return result;
 }
 

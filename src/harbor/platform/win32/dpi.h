@@ -15,6 +15,19 @@ enum class DpiAwareness {
   None,             // every call failed
 };
 
+/// The system calls behind declare_dpi_awareness; a missing one is null.
+struct DpiAwarenessCalls {
+  BOOL(WINAPI* set_context)(HANDLE) = nullptr;  // SetProcessDpiAwarenessContext
+  HRESULT(WINAPI* set_awareness)(int) = nullptr;  // SetProcessDpiAwareness (shcore)
+  BOOL(WINAPI* set_aware)() = nullptr;  // SetProcessDPIAware
+};
+
+/// The system's calls, looked up in user32 and shcore.
+DpiAwarenessCalls system_dpi_awareness_calls();
+
+/// Tries the calls in the order of declare_dpi_awareness and stops at the first success.
+DpiAwareness apply_dpi_awareness(const DpiAwarenessCalls& calls);
+
 /// Declares the process DPI aware, trying per-monitor v2, per-monitor v1, the older shcore
 /// call and plain system awareness, in that order. Only the first call does anything: the
 /// answer is kept, since awareness can be set once per process.

@@ -148,18 +148,19 @@ LRESULT CALLBACK MainWindow::window_procedure(HWND hwnd, UINT msg, WPARAM wp, LP
 LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCALCSIZE: {
-      if (m_decorations || !wp) break;
-      // frameless_client_area: the whole window, the work area when maximised, the shadow insets.
-      auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lp);
+      if (m_decorations) break;
+      // frameless_client_area: the whole window, the work area when maximised, the shadow
+      // insets. The first rectangle is the window's either way (NCCALCSIZE_PARAMS or RECT).
+      RECT* proposed = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
       const UINT dpi = dpi_for_window(m_hwnd);
       ClientAreaInput input;
-      input.proposed = to_rect(params->rgrc[0]);
+      input.proposed = to_rect(*proposed);
       input.maximised = IsZoomed(m_hwnd) != FALSE;
       input.work_area = input.maximised ? work_area_of(m_hwnd) : Rect{};
       input.shadow = m_shadow;
       input.frame_thickness = system_metric_for_dpi(SM_CXFRAME, dpi) + system_metric_for_dpi(SM_CXPADDEDBORDER, dpi);
       input.top_inset = frameless_top_inset(windows_build_number(), dpi);
-      params->rgrc[0] = to_native(frameless_client_area(input));
+      *proposed = to_native(frameless_client_area(input));
       return 0;
     }
     case WM_NCHITTEST: {

@@ -121,6 +121,8 @@ Result<std::unique_ptr<NativeWindow>> Win32Backend::create_window_impl(const Win
 
   auto window = MainWindow::create(settings, icon, std::move(callbacks), [this](const std::function<void()>& handler) { guard(handler); });
   if (!window) return window.take_error();
+  if (settings.visible) (*window)->show();
+  if (settings.focus) (*window)->focus();
 
   // create_web_view. This backend carries no WebView2 binding, so the runtime counts as
   // missing even where query_installed_runtime found one (m_runtime_version): the user is

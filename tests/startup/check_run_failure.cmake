@@ -1,0 +1,13 @@
+# The run cannot be built (no display to open): the run-failure stop, exit code 101.
+set(ENV{DISPLAY} "")
+set(ENV{WAYLAND_DISPLAY} "")
+execute_process(COMMAND ${EXE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+message(STATUS "exit code: ${rc}\nstderr:\n${err}")
+if(NOT rc EQUAL 101)
+  message(FATAL_ERROR "expected exit code 101, got ${rc}")
+endif()
+string(FIND "${err}" "thread 'main' stopped at " diag)
+string(FIND "${err}" "error while running harbor's app loop: " msg)
+if(diag LESS 0 OR msg LESS 0)
+  message(FATAL_ERROR "no run-failure diagnostic on the main thread")
+endif()
