@@ -82,6 +82,19 @@ TEST(ContextThread, RunsWithItsNameAndAnEightMebibyteStack) {
   EXPECT_LT(seen.stack, 9u * 1024 * 1024);
 }
 
+TEST(ContextThread, AThreadThatCannotBeStartedReportsTheSystemError) {
+  // A reservation larger than the address space: the system refuses the thread.
+  bool ran = false;
+  auto thread = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("huge").set_stack_size(std::size_t{1} << 50),
+                                          [&] {
+                                            ran = true;
+                                            return 0;
+                                          });
+  ASSERT_FALSE(thread.ok());
+  EXPECT_NE(thread.error().message.find("os error "), std::string::npos) << thread.error().message;
+  EXPECT_FALSE(ran);
+}
+
 TEST(ContextThread, AFatalStopOnTheThreadIsHandedToTheJoin) {
   auto thread = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int {
     harbor::fatal_stop("broken constant");

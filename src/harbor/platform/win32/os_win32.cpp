@@ -56,6 +56,10 @@ class Win32Thread final : public NativeThread {
 
 Result<std::unique_ptr<NativeThread>> start_native_thread(const std::string& name, std::size_t stack_size,
                                                           std::function<void()> body) {
+  // The reservation is passed as 32 bits; a larger one must not wrap to a small stack.
+  if (stack_size > 0xFFFFFFFFu)
+    return make_error(win32::system_error_text(ERROR_NOT_ENOUGH_MEMORY) + " (os error " +
+                      std::to_string(ERROR_NOT_ENOUGH_MEMORY) + ")");
   auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), win32::widen(name)});
   const auto handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_entry, block.get(),
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
