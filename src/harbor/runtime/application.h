@@ -40,7 +40,8 @@ class Application {
   const CallKey& call_key() const { return m_call_key; }
   platform::Backend& backend() { return *m_backend; }
 
-  /// Plugin registry: initialises the plugin with its settings entry and records it.
+  /// Plugin registry: initialises the plugin with its settings entry and records it in
+  /// place of any earlier plugin of that name. A failed setup registers nothing.
   Result<void> register_plugin(ApplicationHandle& handle, PluginDescriptor plugin);
   std::vector<std::string> plugin_names() const;
   /// Page scripts of the registered plugins, in registration order.
@@ -84,9 +85,12 @@ class Application {
   CallKey m_call_key;
   std::unique_ptr<platform::Backend> m_backend;
 
-  mutable std::mutex m_plugins_lock;
-  std::vector<std::string> m_plugin_names;
-  std::vector<std::string> m_plugin_scripts;
+  struct RegisteredPlugin {
+    std::string name;
+    std::vector<std::string> page_scripts;
+  };
+  mutable std::recursive_mutex m_plugins_lock;
+  std::vector<RegisteredPlugin> m_plugins;  // registration order, one per name
 
   std::map<std::string, std::shared_ptr<Window>> m_windows;
   std::function<bool(const std::string&)> m_close_hook;
