@@ -31,6 +31,33 @@ class MainWindow : public ::testing::Test {
   X11Probe m_probe;
 };
 
+// GLib's queue outlives a backend: a task still queued when its loop ended must not run in
+// the next loop of the process, where it would reach the backend it was posted to.
+TEST(Backend, ATaskLeftOverByAnEndedLoopDoesNotRunInTheNextOne) {
+  bool stale_ran = false;
+  {
+    auto first = platform::make_backend();
+    ASSERT_TRUE(first) << first.error().message;
+    platform::Backend& backend = **first;
+    EXPECT_EQ(backend.run([&] {
+      backend.post([&] { stale_ran = true; });
+      backend.quit(4);
+    }), 4);
+  }
+  auto second = platform::make_backend();
+  ASSERT_TRUE(second) << second.error().message;
+  platform::Backend& backend = **second;
+  bool own_ran = false;
+  EXPECT_EQ(backend.run([&] {
+    backend.post([&] {
+      own_ran = true;
+      backend.quit(5);
+    });
+  }), 5);
+  EXPECT_TRUE(own_ran);
+  EXPECT_FALSE(stale_ran);
+}
+
 TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHook) {
   ASSERT_TRUE(m_probe.connected());
   auto backend = platform::make_backend();
