@@ -57,6 +57,15 @@ class Application {
     std::lock_guard lock(m_state_lock);
     m_state[std::type_index(typeid(T))] = std::move(value);
   }
+  /// The managed value of type T, made default when there is none yet; one value for
+  /// every caller, also when several threads ask first at once.
+  template <class T>
+  std::shared_ptr<T> state_or_create() {
+    std::lock_guard lock(m_state_lock);
+    auto& slot = m_state[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(slot);
+  }
   template <class T>
   std::shared_ptr<T> state() const {
     std::lock_guard lock(m_state_lock);
