@@ -80,8 +80,8 @@ ResizeBorders::ResizeBorders(GtkWindow* window, GtkOverlay* overlay, bool top_on
     gtk_widget_set_valign(band, layouts[i].valign);
     gtk_widget_set_size_request(band, layouts[i].width, layouts[i].height);
     gtk_widget_add_events(band, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_ENTER_NOTIFY_MASK);
-    g_signal_connect(band, "motion-notify-event", G_CALLBACK(on_motion), this);
-    g_signal_connect(band, "enter-notify-event", G_CALLBACK(on_motion), this);
+    g_signal_connect(band, "motion-notify-event", G_CALLBACK(on_pointer), this);
+    g_signal_connect(band, "enter-notify-event", G_CALLBACK(on_pointer), this);
     g_signal_connect(band, "button-press-event", G_CALLBACK(on_press), this);
     gtk_overlay_add_overlay(overlay, band);
     m_bands[i] = GTK_WIDGET(g_object_ref(band));
@@ -121,10 +121,12 @@ HitCode ResizeBorders::hit_code_at(GtkWidget* band, double x, double y) const {
   return resize_borders_hit_test(bounds, Point{wx, wy}, Size{kBandWidth, kBandHeight}, m_top_only);
 }
 
-gboolean ResizeBorders::on_motion(GtkWidget* band, GdkEventMotion* event, gpointer data) {
+gboolean ResizeBorders::on_pointer(GtkWidget* band, GdkEvent* event, gpointer data) {
   auto* self = static_cast<ResizeBorders*>(data);
-  // Enter and motion events share their first fields (window, x, y).
-  const char* name = cursor_name(self->hit_code_at(band, event->x, event->y));
+  // Motion and enter events keep x and y at different places: ask GDK.
+  double x = 0, y = 0;
+  if (!gdk_event_get_coords(event, &x, &y)) return FALSE;
+  const char* name = cursor_name(self->hit_code_at(band, x, y));
   GdkWindow* window = gtk_widget_get_window(band);
   if (!window) return FALSE;
   GdkCursor* cursor = name ? gdk_cursor_new_from_name(gdk_window_get_display(window), name) : nullptr;
