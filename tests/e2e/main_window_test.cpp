@@ -5,6 +5,7 @@
 #include "gui_support.h"
 #include "harbor/platform/backend.h"
 #include "harbor/platform/frameless.h"
+#include "harbor/platform/gtk/resize_borders.h"
 #include "local_http_server.h"
 #include "quorvane/context/build_context.h"
 #include "x11_probe.h"
@@ -30,6 +31,89 @@ class MainWindow : public ::testing::Test {
   LocalHttpServer m_server{{{"/", "<!doctype html><title>blank</title>"}}};
   X11Probe m_probe;
 };
+
+// GLib's queue outlives a backend: a task still queued when its loop ended must not run in
+// the next loop of the process, where it would reach the backend it was posted to.
+TEST(Backend, ATaskLeftOverByAnEndedLoopDoesNotRunInTheNextOne) {
+  bool stale_ran = false;
+  {
+    auto first = platform::make_backend();
+    ASSERT_TRUE(first) << first.error().message;
+    platform::Backend& backend = **first;
+    EXPECT_EQ(backend.run([&] {
+      backend.post([&] { stale_ran = true; });
+      backend.quit(4);
+    }), 4);
+  }
+  auto second = platform::make_backend();
+  ASSERT_TRUE(second) << second.error().message;
+  platform::Backend& backend = **second;
+  bool own_ran = false;
+  EXPECT_EQ(backend.run([&] {
+    backend.post([&] {
+      own_ran = true;
+      backend.quit(5);
+    });
+  }), 5);
+  EXPECT_TRUE(own_ran);
+  EXPECT_FALSE(stale_ran);
+}
+
+// The pointer entering a band shows the resize cursor of that place at once, before any
+// motion: the enter event is read as what it is, not as a motion event.
+TEST(EdgeBandCursor, EnteringTheLeftBandShowsTheResizeCursor) {
+  prepare_engine_environment();
+  auto backend = platform::make_backend();  // opens the display
+  ASSERT_TRUE(backend) << backend.error().message;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_container_add(GTK_CONTAINER(overlay), gtk_label_new("page"));
+  auto borders = std::make_unique<platform::gtk::ResizeBorders>(GTK_WINDOW(window), GTK_OVERLAY(overlay), false);
+  gtk_widget_show_all(window);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+
+  // The left band: the overlay's child laid along the window's left edge, full height.
+  GtkWidget* left = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  for (GList* c = children; c; c = c->next) {
+    auto* w = GTK_WIDGET(c->data);
+    if (GTK_IS_EVENT_BOX(w) && gtk_widget_get_halign(w) == GTK_ALIGN_START && gtk_widget_get_valign(w) == GTK_ALIGN_FILL)
+      left = w;
+  }
+  g_list_free(children);
+  ASSERT_NE(left, nullptr);
+  GdkWindow* band_window = gtk_widget_get_window(left);
+  ASSERT_NE(band_window, nullptr);
+
+  auto send = [&](GdkEventType type) {
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(band_window));
+    const double x = 1, y = gtk_widget_get_allocated_height(left) / 2.0;
+    if (type == GDK_ENTER_NOTIFY) {
+      event->crossing.time = 123456;
+      event->crossing.x = x;
+      event->crossing.y = y;
+    } else {
+      event->motion.x = x;
+      event->motion.y = y;
+    }
+    gtk_widget_event(left, event);
+    gdk_event_free(event);
+  };
+  // GDK keeps one cursor object per name, so the same place gives the same object.
+  send(GDK_MOTION_NOTIFY);
+  GdkCursor* west = gdk_window_get_cursor(band_window);
+  ASSERT_NE(west, nullptr) << "this display makes no resize cursor";
+  gdk_window_set_cursor(band_window, nullptr);
+  send(GDK_ENTER_NOTIFY);
+  EXPECT_EQ(gdk_window_get_cursor(band_window), west) << "not the cursor of the left edge's middle";
+
+  borders.reset();
+  gtk_widget_destroy(window);
+}
 
 TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHook) {
   ASSERT_TRUE(m_probe.connected());

@@ -144,14 +144,7 @@ void PageListenerTable::forget(const std::string& webview) {
 
 PageListenerTable& listener_table(const ApplicationHandle& app) {
   // Created by the bridge's installation; created here for callers that come first.
-  static std::mutex creation;
-  std::lock_guard lock(creation);
-  auto table = app.app().state<PageListenerTable>();
-  if (!table) {
-    table = std::make_shared<PageListenerTable>();
-    app.app().manage(table);
-  }
-  return *table;
+  return *app.app().state_or_create<PageListenerTable>();
 }
 
 Result<std::uint32_t> listen(const ApplicationHandle& app, const std::string& webview, const std::string& event,

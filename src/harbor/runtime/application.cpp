@@ -10,29 +10,32 @@ Application::Application(ApplicationContext context, CallKey call_key, std::uniq
     : m_context(std::move(context)), m_call_key(std::move(call_key)), m_backend(std::move(backend)) {}
 
 Result<void> Application::register_plugin(ApplicationHandle& handle, PluginDescriptor plugin) {
-  {
-    std::lock_guard lock(m_plugins_lock);
-    for (const auto& name : m_plugin_names)
-      if (name == plugin.name) return make_error("plugin " + plugin.name + " is already registered");
-  }
+  // Held across the setup, so two registrations of one name cannot both pass the check;
+  // recursive because a setup may ask the registry (or register another plugin) itself.
+  std::lock_guard lock(m_plugins_lock);
   if (plugin.setup) {
     const JsonValue* settings = m_context.config.plugins.find(plugin.name);
-    if (auto r = plugin.setup(handle, settings); !r) return r;
+    if (auto r = plugin.setup(handle, settings); !r)
+      return make_error("failed to initialize plugin `" + plugin.name + "`: " + r.error().message);
   }
-  std::lock_guard lock(m_plugins_lock);
-  m_plugin_names.push_back(std::move(plugin.name));
-  for (auto& script : plugin.page_scripts) m_plugin_scripts.push_back(std::move(script));
+  // A later registration of a name replaces the earlier one, page scripts included.
+  std::erase_if(m_plugins, [&](const RegisteredPlugin& p) { return p.name == plugin.name; });
+  m_plugins.push_back({std::move(plugin.name), std::move(plugin.page_scripts)});
   return {};
 }
 
 std::vector<std::string> Application::plugin_page_scripts() const {
   std::lock_guard lock(m_plugins_lock);
-  return m_plugin_scripts;
+  std::vector<std::string> scripts;
+  for (const auto& plugin : m_plugins) scripts.insert(scripts.end(), plugin.page_scripts.begin(), plugin.page_scripts.end());
+  return scripts;
 }
 
 std::vector<std::string> Application::plugin_names() const {
   std::lock_guard lock(m_plugins_lock);
-  return m_plugin_names;
+  std::vector<std::string> names;
+  for (const auto& plugin : m_plugins) names.push_back(plugin.name);
+  return names;
 }
 
 std::shared_ptr<Window> Application::get_window(const std::string& label) const {
@@ -109,7 +112,6 @@ Result<void> initialise_plugins(ApplicationHandle& handle, std::vector<PluginDes
 
 void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
   Application& app = handle.app();
-  app.mark_setup_done();
   for (const auto& settings : app.context().config.app.windows) {
     if (!settings.create) continue;
     if (auto window = app.create_window(settings); !window) fatal_stop("Failed to setup app: " + window.error().message);

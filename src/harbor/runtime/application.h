@@ -40,7 +40,8 @@ class Application {
   const CallKey& call_key() const { return m_call_key; }
   platform::Backend& backend() { return *m_backend; }
 
-  /// Plugin registry: initialises the plugin with its settings entry and records it.
+  /// Plugin registry: initialises the plugin with its settings entry and records it in
+  /// place of any earlier plugin of that name. A failed setup registers nothing.
   Result<void> register_plugin(ApplicationHandle& handle, PluginDescriptor plugin);
   std::vector<std::string> plugin_names() const;
   /// Page scripts of the registered plugins, in registration order.
@@ -55,6 +56,15 @@ class Application {
   void manage(std::shared_ptr<T> value) {
     std::lock_guard lock(m_state_lock);
     m_state[std::type_index(typeid(T))] = std::move(value);
+  }
+  /// The managed value of type T, made default when there is none yet; one value for
+  /// every caller, also when several threads ask first at once.
+  template <class T>
+  std::shared_ptr<T> state_or_create() {
+    std::lock_guard lock(m_state_lock);
+    auto& slot = m_state[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(slot);
   }
   template <class T>
   std::shared_ptr<T> state() const {
@@ -74,9 +84,6 @@ class Application {
     m_webview_options = std::move(make);
   }
 
-  bool setup_done() const { return m_setup_done; }
-  void mark_setup_done() { m_setup_done = true; }
-
  private:
   void on_window_destroyed(const std::string& label);
 
@@ -84,9 +91,12 @@ class Application {
   CallKey m_call_key;
   std::unique_ptr<platform::Backend> m_backend;
 
-  mutable std::mutex m_plugins_lock;
-  std::vector<std::string> m_plugin_names;
-  std::vector<std::string> m_plugin_scripts;
+  struct RegisteredPlugin {
+    std::string name;
+    std::vector<std::string> page_scripts;
+  };
+  mutable std::recursive_mutex m_plugins_lock;
+  std::vector<RegisteredPlugin> m_plugins;  // registration order, one per name
 
   std::map<std::string, std::shared_ptr<Window>> m_windows;
   std::function<bool(const std::string&)> m_close_hook;
@@ -97,7 +107,6 @@ class Application {
 
   mutable std::mutex m_state_lock;
   std::map<std::type_index, std::shared_ptr<void>> m_state;
-  bool m_setup_done = false;
 };
 
 /// Cheap to copy; what plugins, hooks and handlers hold.

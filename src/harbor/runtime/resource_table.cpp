@@ -41,14 +41,7 @@ struct WindowResourceTables {
 };
 
 std::shared_ptr<WindowResourceTables> all_tables(const ApplicationHandle& app) {
-  static std::mutex creation;
-  std::lock_guard lock(creation);
-  auto all = app.app().state<WindowResourceTables>();
-  if (!all) {
-    all = std::make_shared<WindowResourceTables>();
-    app.app().manage(all);
-  }
-  return all;
+  return app.app().state_or_create<WindowResourceTables>();
 }
 
 }  // namespace

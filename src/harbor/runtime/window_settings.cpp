@@ -1,6 +1,7 @@
 #include "harbor/runtime/window_settings.h"
 
 #include <functional>
+#include <utility>
 
 namespace harbor {
 namespace {
@@ -70,18 +71,26 @@ Result<PreventOverflow> read_value<PreventOverflow>(std::string_view key, const 
     return PreventOverflow{PreventOverflowMargin{v["width"].get<std::uint32_t>(), v["height"].get<std::uint32_t>()}};
   return type_error(key, "a boolean or a margin {width, height}");
 }
+// One of a fixed set of names; the error lists them: "a", "b" or "c".
+template <class E, std::size_t N>
+Result<E> read_named(std::string_view key, const JsonValue& v, const std::pair<std::string_view, E> (&names)[N]) {
+  std::string expected;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (v == names[i].first) return names[i].second;
+    if (i > 0) expected += i + 1 == N ? " or " : ", ";
+    expected += "\"" + std::string(names[i].first) + "\"";
+  }
+  return type_error(key, expected);
+}
 template <>
 Result<Theme> read_value<Theme>(std::string_view key, const JsonValue& v) {
-  if (v == "light") return Theme::Light;
-  if (v == "dark") return Theme::Dark;
-  return type_error(key, "\"light\" or \"dark\"");
+  return read_named<Theme>(key, v, {{"light", Theme::Light}, {"dark", Theme::Dark}});
 }
 template <>
 Result<TitleBarStyle> read_value<TitleBarStyle>(std::string_view key, const JsonValue& v) {
-  if (v == "Visible") return TitleBarStyle::Visible;
-  if (v == "Transparent") return TitleBarStyle::Transparent;
-  if (v == "Overlay") return TitleBarStyle::Overlay;
-  return type_error(key, "\"Visible\", \"Transparent\" or \"Overlay\"");
+  return read_named<TitleBarStyle>(
+      key, v,
+      {{"Visible", TitleBarStyle::Visible}, {"Transparent", TitleBarStyle::Transparent}, {"Overlay", TitleBarStyle::Overlay}});
 }
 template <>
 Result<LogicalPosition> read_value<LogicalPosition>(std::string_view key, const JsonValue& v) {
@@ -102,16 +111,15 @@ Result<Color> read_value<Color>(std::string_view key, const JsonValue& v) {
 }
 template <>
 Result<BackgroundThrottling> read_value<BackgroundThrottling>(std::string_view key, const JsonValue& v) {
-  if (v == "disabled") return BackgroundThrottling::Disabled;
-  if (v == "suspend") return BackgroundThrottling::Suspend;
-  if (v == "throttle") return BackgroundThrottling::Throttle;
-  return type_error(key, "\"disabled\", \"suspend\" or \"throttle\"");
+  return read_named<BackgroundThrottling>(key, v,
+                                          {{"disabled", BackgroundThrottling::Disabled},
+                                           {"suspend", BackgroundThrottling::Suspend},
+                                           {"throttle", BackgroundThrottling::Throttle}});
 }
 template <>
 Result<ScrollBarStyle> read_value<ScrollBarStyle>(std::string_view key, const JsonValue& v) {
-  if (v == "default") return ScrollBarStyle::Default;
-  if (v == "fluentOverlay") return ScrollBarStyle::FluentOverlay;
-  return type_error(key, "\"default\" or \"fluentOverlay\"");
+  return read_named<ScrollBarStyle>(key, v,
+                                    {{"default", ScrollBarStyle::Default}, {"fluentOverlay", ScrollBarStyle::FluentOverlay}});
 }
 template <>
 Result<Uuid> read_value<Uuid>(std::string_view key, const JsonValue& v) {

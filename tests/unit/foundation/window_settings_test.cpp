@@ -89,4 +89,29 @@ TEST(WindowSettingsFromJson, IllTypedValuesNameTheirKey) {
   EXPECT_FALSE(window_settings_from_json(JsonValue::array()).ok());
 }
 
+TEST(WindowSettingsFromJson, NamedValuesAreReadExactlyAndAnOtherNameListsTheAllowedOnes) {
+  auto settings = window_settings_from_json(JsonValue{{"theme", "dark"},
+                                                      {"titleBarStyle", "Overlay"},
+                                                      {"backgroundThrottling", "suspend"},
+                                                      {"scrollBarStyle", "fluentOverlay"}});
+  ASSERT_TRUE(settings.ok()) << settings.error().message;
+  EXPECT_EQ(settings->theme, harbor::Theme::Dark);
+  EXPECT_EQ(settings->title_bar_style, harbor::TitleBarStyle::Overlay);
+  EXPECT_EQ(settings->background_throttling, harbor::BackgroundThrottling::Suspend);
+  EXPECT_EQ(settings->scroll_bar_style, harbor::ScrollBarStyle::FluentOverlay);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"theme", "\"light\" or \"dark\""},
+      {"titleBarStyle", "\"Visible\", \"Transparent\" or \"Overlay\""},
+      {"backgroundThrottling", "\"disabled\", \"suspend\" or \"throttle\""},
+      {"scrollBarStyle", "\"default\" or \"fluentOverlay\""},
+  };
+  for (const auto& [key, allowed] : refused) {
+    auto wrong = window_settings_from_json(JsonValue{{key, "Dark"}});  // names match case-sensitively
+    ASSERT_FALSE(wrong.ok()) << key;
+    EXPECT_EQ(wrong.error().message,
+              std::string("invalid type for window option `") + key + "`: expected " + allowed);
+  }
+}
+
 }  // namespace

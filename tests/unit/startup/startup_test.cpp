@@ -200,8 +200,34 @@ TEST(Run, APluginFailureIsReturnedBeforeAnyWindow) {
   }));
   auto code = harbor::run_application_loop(std::move(builder), test_context(), std::move(backend));
   ASSERT_FALSE(code.ok());
-  EXPECT_EQ(code.error().message, "cannot start");
+  EXPECT_EQ(code.error().message, "failed to initialize plugin `broken`: cannot start");
   EXPECT_TRUE(created->empty());
+}
+
+TEST(Run, ARegistrationReplacesThePluginOfTheSameNameAndAFailedOneRegistersNothing) {
+  auto backend = std::make_unique<harbor::platform::TestBackend>();
+  auto* test_backend = backend.get();
+  auto builder = harbor::new_application_builder();
+  builder.add_plugin(harbor::make_plugin("first", {}, {"/* first */"}));
+  builder.add_plugin(harbor::make_plugin("demo", {}, {"/* demo, old */"}));
+  std::vector<std::string> names, scripts;
+  std::string failure;
+  builder.set_setup_hook([&](ApplicationHandle& app) -> Result<void> {
+    if (auto r = app.register_plugin(harbor::make_plugin("demo", {}, {"/* demo, new */"})); !r) return r;
+    auto r = app.register_plugin(harbor::make_plugin("first", [](ApplicationHandle&, const harbor::JsonValue*) {
+      return Result<void>(harbor::make_error("refused"));
+    }));
+    if (!r) failure = r.error().message;
+    names = app.app().plugin_names();
+    scripts = app.app().plugin_page_scripts();
+    test_backend->request_close(0);
+    return {};
+  });
+  auto code = harbor::run_application_loop(std::move(builder), test_context(), std::move(backend));
+  ASSERT_TRUE(code.ok()) << code.error().message;
+  EXPECT_EQ(names, (std::vector<std::string>{"first", "demo"}));
+  EXPECT_EQ(scripts, (std::vector<std::string>{"/* first */", "/* demo, new */"}));
+  EXPECT_EQ(failure, "failed to initialize plugin `first`: refused");
 }
 
 TEST(Run, ACloseRefusedByTheHookKeepsTheWindow) {

@@ -52,7 +52,7 @@ TEST(RuntimeQuery, VersionFloor) {
   for (const auto& [text, ok] : {std::pair{"86.0.616.0", true}, std::pair{"86.0.616.1", true}, std::pair{"86.1.0.0", true},
                                  std::pair{"100.0.0.0", true}, std::pair{"86.0.615.999", false}, std::pair{"85.9.999.0", false},
                                  std::pair{"9.0.0.0", false}, std::pair{"120.0.2210", false}, std::pair{"120.0.x.1", false},
-                                 std::pair{"", false}}) {
+                                 std::pair{"", false}, std::pair{"120.0.99999999999999999999999.0", false}}) {
     EXPECT_EQ(is_supported_runtime_version(text), ok) << text;
   }
 }

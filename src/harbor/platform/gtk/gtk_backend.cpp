@@ -2,6 +2,8 @@
 // webkit_view.cpp.
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "harbor/platform/backend.h"
 #include "harbor/platform/gtk/gtk_window.h"
 
@@ -22,15 +24,18 @@ class GtkBackend final : public Backend {
 
   void post_impl(std::function<void()> task) override {
     // Always queued, also from the loop's own thread: callers rely on the task running
-    // after the current handler has returned.
-    auto* boxed = new std::function<void()>(std::move(task));
+    // after the current handler has returned. The queue is GLib's, shared by every loop of
+    // the process, so a task left over when this backend is gone must not run in a later
+    // loop (it holds this backend).
+    auto* boxed = new PostedTask{m_alive, std::move(task)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          auto* posted = static_cast<PostedTask*>(data);
+          if (posted->backend.lock()) posted->task();
           return G_SOURCE_REMOVE;
         },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        boxed, [](gpointer data) { delete static_cast<PostedTask*>(data); });
   }
 
   void quit_impl(int code) override {
@@ -53,7 +58,13 @@ class GtkBackend final : public Backend {
     return G_SOURCE_REMOVE;
   }
 
+  struct PostedTask {
+    std::weak_ptr<const bool> backend;
+    std::function<void()> task;
+  };
+
   std::function<void()> m_on_ready;
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
   GMainLoop* m_loop = nullptr;
   int m_exit_code = 0;
 };

@@ -7,60 +7,41 @@ namespace {
 constexpr int kBandWidth = 4;
 constexpr int kBandHeight = 4;
 
+struct EdgeEntry {
+  HitCode code;
+  GdkWindowEdge edge;
+  const char* cursor;
+};
+
+// Each edge code with its window-manager edge and its cursor.
+constexpr EdgeEntry kEdges[] = {
+    {HitCode::Left, GDK_WINDOW_EDGE_WEST, "w-resize"},
+    {HitCode::Right, GDK_WINDOW_EDGE_EAST, "e-resize"},
+    {HitCode::Top, GDK_WINDOW_EDGE_NORTH, "n-resize"},
+    {HitCode::TopLeft, GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"},
+    {HitCode::TopRight, GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"},
+    {HitCode::Bottom, GDK_WINDOW_EDGE_SOUTH, "s-resize"},
+    {HitCode::BottomLeft, GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
+    {HitCode::BottomRight, GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
+};
+
+const EdgeEntry* edge_entry(HitCode code) {
+  for (const EdgeEntry& entry : kEdges)
+    if (entry.code == code) return &entry;
+  return nullptr;
+}
+
 const char* cursor_name(HitCode code) {
-  switch (code) {
-    case HitCode::Left:
-      return "w-resize";
-    case HitCode::Right:
-      return "e-resize";
-    case HitCode::Top:
-      return "n-resize";
-    case HitCode::TopLeft:
-      return "nw-resize";
-    case HitCode::TopRight:
-      return "ne-resize";
-    case HitCode::Bottom:
-      return "s-resize";
-    case HitCode::BottomLeft:
-      return "sw-resize";
-    case HitCode::BottomRight:
-      return "se-resize";
-    default:
-      return nullptr;
-  }
+  const EdgeEntry* entry = edge_entry(code);
+  return entry ? entry->cursor : nullptr;
 }
 
 }  // namespace
 
 bool edge_for_hit_code(HitCode code, GdkWindowEdge& edge) {
-  switch (code) {
-    case HitCode::Left:
-      edge = GDK_WINDOW_EDGE_WEST;
-      return true;
-    case HitCode::Right:
-      edge = GDK_WINDOW_EDGE_EAST;
-      return true;
-    case HitCode::Top:
-      edge = GDK_WINDOW_EDGE_NORTH;
-      return true;
-    case HitCode::TopLeft:
-      edge = GDK_WINDOW_EDGE_NORTH_WEST;
-      return true;
-    case HitCode::TopRight:
-      edge = GDK_WINDOW_EDGE_NORTH_EAST;
-      return true;
-    case HitCode::Bottom:
-      edge = GDK_WINDOW_EDGE_SOUTH;
-      return true;
-    case HitCode::BottomLeft:
-      edge = GDK_WINDOW_EDGE_SOUTH_WEST;
-      return true;
-    case HitCode::BottomRight:
-      edge = GDK_WINDOW_EDGE_SOUTH_EAST;
-      return true;
-    default:
-      return false;
-  }
+  const EdgeEntry* entry = edge_entry(code);
+  if (entry) edge = entry->edge;
+  return entry != nullptr;
 }
 
 ResizeBorders::ResizeBorders(GtkWindow* window, GtkOverlay* overlay, bool top_only)
@@ -80,8 +61,8 @@ ResizeBorders::ResizeBorders(GtkWindow* window, GtkOverlay* overlay, bool top_on
     gtk_widget_set_valign(band, layouts[i].valign);
     gtk_widget_set_size_request(band, layouts[i].width, layouts[i].height);
     gtk_widget_add_events(band, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_ENTER_NOTIFY_MASK);
-    g_signal_connect(band, "motion-notify-event", G_CALLBACK(on_motion), this);
-    g_signal_connect(band, "enter-notify-event", G_CALLBACK(on_motion), this);
+    g_signal_connect(band, "motion-notify-event", G_CALLBACK(on_pointer), this);
+    g_signal_connect(band, "enter-notify-event", G_CALLBACK(on_pointer), this);
     g_signal_connect(band, "button-press-event", G_CALLBACK(on_press), this);
     gtk_overlay_add_overlay(overlay, band);
     m_bands[i] = GTK_WIDGET(g_object_ref(band));
@@ -121,10 +102,12 @@ HitCode ResizeBorders::hit_code_at(GtkWidget* band, double x, double y) const {
   return resize_borders_hit_test(bounds, Point{wx, wy}, Size{kBandWidth, kBandHeight}, m_top_only);
 }
 
-gboolean ResizeBorders::on_motion(GtkWidget* band, GdkEventMotion* event, gpointer data) {
+gboolean ResizeBorders::on_pointer(GtkWidget* band, GdkEvent* event, gpointer data) {
   auto* self = static_cast<ResizeBorders*>(data);
-  // Enter and motion events share their first fields (window, x, y).
-  const char* name = cursor_name(self->hit_code_at(band, event->x, event->y));
+  // Motion and enter events keep x and y at different places: ask GDK.
+  double x = 0, y = 0;
+  if (!gdk_event_get_coords(event, &x, &y)) return FALSE;
+  const char* name = cursor_name(self->hit_code_at(band, x, y));
   GdkWindow* window = gtk_widget_get_window(band);
   if (!window) return FALSE;
   GdkCursor* cursor = name ? gdk_cursor_new_from_name(gdk_window_get_display(window), name) : nullptr;

@@ -28,7 +28,7 @@ class ResizeBorders {
  private:
   void update_visibility();
   HitCode hit_code_at(GtkWidget* band, double x, double y) const;
-  static gboolean on_motion(GtkWidget* band, GdkEventMotion* event, gpointer self);
+  static gboolean on_pointer(GtkWidget* band, GdkEvent* event, gpointer self);
   static gboolean on_press(GtkWidget* band, GdkEventButton* event, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
 

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <array>
+#include <charconv>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -39,13 +40,18 @@ std::optional<std::string> read_version(HKEY root, const std::wstring& path) {
   return version;
 }
 
+// The registry's text is not ours: a part too large for a number is no version either
+// (no exception out of the runtime query).
 std::vector<unsigned long> version_parts(const std::string& text) {
   std::vector<unsigned long> parts;
   std::stringstream in(text);
   std::string part;
   while (std::getline(in, part, '.')) {
     if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return {};
-    parts.push_back(std::stoul(part));
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc() || end != part.data() + part.size()) return {};
+    parts.push_back(value);
   }
   return parts;
 }
