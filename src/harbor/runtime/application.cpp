@@ -112,6 +112,7 @@ Result<void> initialise_plugins(ApplicationHandle& handle, std::vector<PluginDes
 
 void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
   Application& app = handle.app();
+  app.mark_setup_done();
   for (const auto& settings : app.context().config.app.windows) {
     if (!settings.create) continue;
     if (auto window = app.create_window(settings); !window) fatal_stop("Failed to setup app: " + window.error().message);

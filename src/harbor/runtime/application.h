@@ -84,6 +84,9 @@ class Application {
     m_webview_options = std::move(make);
   }
 
+  bool setup_done() const { return m_setup_done; }
+  void mark_setup_done() { m_setup_done = true; }
+
  private:
   void on_window_destroyed(const std::string& label);
 
@@ -107,6 +110,7 @@ class Application {
 
   mutable std::mutex m_state_lock;
   std::map<std::type_index, std::shared_ptr<void>> m_state;
+  bool m_setup_done = false;
 };
 
 /// Cheap to copy; what plugins, hooks and handlers hold.
