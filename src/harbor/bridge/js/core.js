@@ -8,12 +8,13 @@
   }
 
   var callbacks = new Map();
+  // One buffer for every draw: a fresh typed array per id costs the engine an allocation.
+  var idBuffer = new Uint32Array(1);
   function freshId() {
-    var id = new Uint32Array(1);
     do {
-      window.crypto.getRandomValues(id);
-    } while (callbacks.has(id[0]));
-    return id[0];
+      window.crypto.getRandomValues(idBuffer);
+    } while (callbacks.has(idBuffer[0]));
+    return idBuffer[0];
   }
 
   define('callbacks', callbacks);

@@ -238,6 +238,7 @@ void WebKitView::start(const std::string& initial_url) {
 }
 
 WebKitView::~WebKitView() {
+  if (m_flush_source) g_source_remove(m_flush_source);
   g_signal_handlers_disconnect_by_data(m_content, this);
   g_signal_handlers_disconnect_by_data(m_view, this);
   if (m_alive) gtk_widget_destroy(m_view);
@@ -245,9 +246,46 @@ WebKitView::~WebKitView() {
   g_object_unref(m_content);
 }
 
+// Scripts asked for within one turn of the loop (answers to calls that arrived together)
+// go to the page as one evaluation: each one costs the page a task and a compile of its own.
 void WebKitView::evaluate_script(const std::string& script) {
   if (!m_alive) return;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(m_view), script.c_str(), static_cast<gssize>(script.size()),
+  m_pending_scripts.push_back(script);
+  if (m_flush_source) return;
+  m_flush_source = g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer self) -> gboolean {
+        auto* view = static_cast<WebKitView*>(self);
+        view->m_flush_source = 0;
+        view->flush_scripts();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void WebKitView::flush_scripts() {
+  if (m_flush_source) {
+    g_source_remove(m_flush_source);
+    m_flush_source = 0;
+  }
+  std::vector<std::string> scripts;
+  scripts.swap(m_pending_scripts);
+  if (!m_alive || scripts.empty()) return;
+  std::string combined;
+  if (scripts.size() == 1) {
+    combined = std::move(scripts.front());
+  } else {
+    // A script that throws ends only itself, as it would in an evaluation of its own.
+    std::size_t size = 0;
+    for (const auto& s : scripts) size += s.size() + 24;
+    combined.reserve(size);
+    for (const auto& s : scripts) {
+      combined += "try {\n";
+      combined += s;
+      combined += "\n} catch (e) {}\n";
+    }
+  }
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(m_view), combined.c_str(), static_cast<gssize>(combined.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -257,6 +295,7 @@ std::string WebKitView::url() const {
 }
 
 void WebKitView::navigate(const std::string& url) {
+  flush_scripts();  // scripts asked for before the navigation belong to the current page
   if (m_alive) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(m_view), url.c_str());
 }
 
@@ -285,6 +324,7 @@ void WebKitView::on_close(WebKitWebView*, gpointer data) {
   auto* self = static_cast<WebKitView*>(data);
   if (!self->m_alive) return;
   self->m_alive = false;
+  self->flush_scripts();  // drops them: there is no page any more
   gtk_widget_destroy(self->m_view);
   if (self->m_on_page_closed) self->m_guard(self->m_on_page_closed);
 }

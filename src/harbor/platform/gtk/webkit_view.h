@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harbor/platform/webview.h"
 #include "harbor/runtime/window_settings.h"
@@ -49,6 +50,7 @@ class WebKitView final : public WebView {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
   static void on_close(WebKitWebView*, gpointer self);
+  void flush_scripts();
 
   GtkWidget* m_view;                    // a reference of our own, so url() stays readable after a page's close
   WebKitUserContentManager* m_content;  // ours too: the view drops its own when destroyed
@@ -56,6 +58,8 @@ class WebKitView final : public WebView {
   std::function<void(PostedMessage)> m_on_posted_message;
   Guard m_guard;
   std::function<void()> m_on_page_closed;
+  std::vector<std::string> m_pending_scripts;  // in call order, run together when the loop is next idle
+  guint m_flush_source = 0;
 };
 
 }  // namespace harbor::platform::gtk
