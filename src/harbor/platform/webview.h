@@ -12,6 +12,11 @@
 
 namespace harbor::platform {
 
+/// Log target and warning of the web view's user-data folder, the same on every backend.
+inline constexpr char kWebViewLogTarget[] = "harbor::webview";
+inline constexpr char kUserDataFolderWarning[] =
+    "failed to resolve the app local data directory, the webview falls back to its default data directory: ";
+
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 /// A request to one of the host's custom schemes.

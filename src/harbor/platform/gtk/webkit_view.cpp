@@ -14,7 +14,6 @@
 namespace harbor::platform::gtk {
 namespace {
 
-constexpr char kWebViewLogTarget[] = "harbor::webview";
 
 // Runs `task` on the main context's thread: at once when called there, queued otherwise.
 void run_on_main(std::function<void()> task) {
@@ -138,8 +137,7 @@ Result<std::optional<std::string>> resolve_user_data_folder(const std::string& i
     base = std::string(home) + "/.local/share";
   } else {
     log::warn(kWebViewLogTarget,
-              "failed to resolve the app local data directory, the webview falls back to its default data "
-              "directory: neither XDG_DATA_HOME nor HOME is an absolute path");
+              std::string(kUserDataFolderWarning) + "neither XDG_DATA_HOME nor HOME is an absolute path");
     return std::optional<std::string>();
   }
   std::string folder = base + "/" + identifier;

@@ -1,5 +1,7 @@
 #include "harbor/platform/win32/webview_host.h"
 
+#include "harbor/platform/webview.h"
+
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -99,9 +101,7 @@ Result<std::filesystem::path> resolve_user_data_folder(const std::string& identi
   const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known);
   if (FAILED(hr) || !known) {
     if (known) CoTaskMemFree(known);
-    log::warn("harbor::webview",
-              "failed to resolve the app local data directory, the webview falls back to its default data directory: " +
-                  system_error_text(static_cast<DWORD>(hr)));
+    log::warn(kWebViewLogTarget, kUserDataFolderWarning + system_error_text(static_cast<DWORD>(hr)));
     return std::filesystem::path();
   }
   std::filesystem::path folder = std::filesystem::path(known) / widen(identifier);
