@@ -1,4 +1,4 @@
-// Descriptors of the five plugins. Each plugin's own commands and setup live in its file.
+// Descriptors of the five plugins. Each plugin's own commands and setup live in its own file.
 #pragma once
 
 #include <filesystem>
@@ -24,5 +24,9 @@ PluginDescriptor init_deep_link_plugin();
 PluginDescriptor init_opener_plugin(bool open_links_on_click);
 PluginDescriptor init_updater_plugin();
 PluginDescriptor init_process_plugin();
+
+/// Hands a second start's arguments (program path first) to the deep-link plugin, which
+/// delivers a single link of a configured scheme to the pages; nothing when its state is absent.
+void forward_deep_link_arguments(ApplicationHandle& app, const std::vector<std::string>& args);
 
 }  // namespace harbor::plugins
