@@ -13,7 +13,7 @@
 
 #include "harbor/acl/manifest.h"
 #include "harbor/acl/resolved_rules.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 #include "harbor/support/url.h"
 

@@ -7,10 +7,8 @@
 #include "harbor/bridge/names.h"
 #include "harbor/bridge/page_scripts.h"
 #include "harbor/bridge/request.h"
-#include "harbor/events/listeners.h"
-#include "harbor/modules/core_modules.h"
+#include "harbor/bridge/texts.h"
 #include "harbor/platform/protocol_address.h"
-#include "harbor/runtime/resource_table.h"
 
 namespace harbor::bridge {
 
@@ -90,7 +88,7 @@ SplitKey split_key(std::string_view key) {
 
 void run_handler(const CommandHandler& handler, Invoke& invoke, const std::string& not_found) {
   try {
-    if (!handler(invoke)) invoke.reject("Command " + not_found + " not found");
+    if (!handler(invoke)) invoke.reject(texts::command_not_found(not_found));
   } catch (const std::exception& e) {
     // A handler that throws still answers once; the first answer wins if it gave one.
     invoke.reject(e.what());
@@ -121,7 +119,7 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
                                                     std::move(responder));
   const bool channel_fetch = request.command_key == kChannelFetchKey;
   if (!decision.grants && !channel_fetch && (split.has_module || decision.has_app_manifest || !origin.local)) {
-    resolver->reject("Command " + request.command_key + " not allowed by ACL");
+    resolver->reject(texts::not_allowed_by_acl(request.command_key));
     return;
   }
 
@@ -137,10 +135,10 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
                 resolver};
   if (split.has_module) {
     if (auto handler = bridge.module(split.module)) run_handler(*handler, invoke, split.command);
-    else resolver->reject("plugin " + split.module + " not found");
+    else resolver->reject(texts::plugin_not_found(split.module));
   } else {
     if (auto handler = bridge.app_handler()) run_handler(*handler, invoke, invoke.key);
-    else resolver->reject("Command " + invoke.key + " not found");
+    else resolver->reject(texts::command_not_found(invoke.key));
   }
 }
 
@@ -233,42 +231,22 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   };
   options.on_posted_message = [app, label](platform::PostedMessage message) { handle_posted_message(app, label, message); };
 
-  // The application path "index.html" is the front-end location itself; other paths join it.
-  const auto* frontend = config.build.frontend_dist ? &config.build.frontend_dist->url : nullptr;
-  if (const auto* path = std::get_if<WindowUrl::AppPath>(&settings.url.value)) {
-    const std::string base = frontend ? frontend->href() : form.address(std::string(kAssetProtocol));
-    if (path->path == "index.html") {
-      options.initial_url = base;
-    } else {
-      auto joined = support::Url::parse(path->path, base);
-      options.initial_url = joined ? joined->href() : base + path->path;
-    }
+  // Without a front-end location the pages come from the asset protocol.
+  const auto& frontend = config.build.frontend_dist;
+  const std::string base = frontend ? frontend->url.href() : form.address(std::string(kAssetProtocol));
+  auto first = first_page_url(settings.url, base);
+  if (first) {
+    options.initial_url = std::move(first).value();
   } else {
-    options.initial_url = std::get<support::Url>(settings.url.value).href();
+    // A path that does not join is appended as it is: the window still opens.
+    options.initial_url = base + std::get<WindowUrl::AppPath>(settings.url.value).path;
   }
   return options;
 }
 
 Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate) {
   app.app().manage(std::make_shared<Bridge>(app.app().call_key(), std::move(gate)));
-  events::listener_table(app);
-  modules::register_core_modules(app);
   app.app().set_webview_options([app](const WindowSettings& settings) { return make_webview_options(app, settings); });
-  // A page that listens for the close request decides what happens; the close is cancelled.
-  app.app().set_close_requested_hook([app](const std::string& label) {
-    if (!events::listener_table(app).has_listener(label, events::kCloseRequestedEvent)) return true;
-    (void)events::emit_event_to_webview(app, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
-    return false;
-  });
-  // A closed web view's listeners, unfetched channel data and resources go with it; the
-  // other pages hear of it.
-  app.app().set_window_destroyed_hook([app](const std::string& label) {
-    events::listener_table(app).forget(label);
-    Bridge::of(app).channel_data().forget(label);
-    forget_resource_table(app, label);
-    (void)events::emit_event_to(app, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
-                                std::string(events::kDestroyedEvent), JsonValue(nullptr));
-  });
   return {};
 }
 

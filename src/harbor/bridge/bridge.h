@@ -69,8 +69,8 @@ class Bridge {
   std::optional<CommandHandler> m_app_handler;
 };
 
-/// Creates the bridge state, registers the core modules and the channel-fetch command,
-/// installs the web-view options of every window and the close-requested hook.
+/// Creates the bridge state and installs the web-view options of every window. The
+/// modules and the window-event hooks come from harbor/app (install_core).
 Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate);
 
 /// The web-view options of one window: the page scripts in order, the "ipc" and asset

@@ -22,10 +22,7 @@ struct PostedCall {
 Result<PostedCall> decode_posted_message(const platform::PostedMessage& message);
 
 /// The command key of a custom-protocol address: the path without its leading "/",
-/// percent-decoded, read as UTF-8 with invalid sequences replaced.
+/// percent-decoded, read as UTF-8 with invalid sequences replaced (support::utf8_scrub).
 std::string command_key_from_url(std::string_view url);
-
-/// Replaces invalid UTF-8 sequences with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace harbor::bridge

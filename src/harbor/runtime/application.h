@@ -133,13 +133,20 @@ class ApplicationHandle {
   std::shared_ptr<Application> m_app;
 };
 
-/// Builds the application on `backend` and runs its event loop; returns the loop's exit
-/// code. A failure before the loop starts is returned; a fatal stop in the loop unwinds.
-Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend);
+/// A window's first page: an absolute address as it is; of an application path,
+/// "index.html" is `base` itself and other paths are joined to it. `base` is the front-end
+/// location (empty: none, and then no first page).
+Result<std::string> first_page_url(const WindowUrl& url, std::string_view base);
 
-/// The framework's run: builds on this build's backend, runs the event loop and ends the
-/// process with its exit code. Returns only when building fails.
-Result<void> run_application(ApplicationBuilder builder, ApplicationContext context);
+/// What every application carries before its plugins; harbor/app supplies it (the bridge,
+/// the core modules and the window-event hooks).
+using CoreInstaller = std::function<Result<void>(ApplicationHandle&)>;
+
+/// Builds the application on `backend` (`install_core`, then the builder's plugins) and
+/// runs its event loop; returns the loop's exit code. A failure before the loop starts is
+/// returned; a fatal stop in the loop unwinds. The framework's run is run_application
+/// (harbor/app/run.h).
+Result<int> run_application_with(ApplicationBuilder builder, ApplicationContext context,
+                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core);
 
 }  // namespace harbor

@@ -8,7 +8,7 @@
 #include <array>
 #include <charconv>
 
-#include "harbor/platform/idna.h"
+#include "harbor/support/idna.h"
 #include "harbor/support/utf.h"
 
 namespace harbor::support {

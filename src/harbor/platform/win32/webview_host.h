@@ -2,7 +2,7 @@
 // query, the user-data folder and the runtime-missing dialog.
 //
 // No WebView2 binding is built into this backend (no SDK or loader is available to the
-// build), so create_web_view treats the runtime as missing wherever it runs: dialog, then
+// build), so the backend's window creation treats the runtime as missing wherever it runs: dialog, then
 // the runtime-missing error.
 #pragma once
 

@@ -124,7 +124,7 @@ Result<std::unique_ptr<NativeWindow>> Win32Backend::create_window_impl(const Win
   if (settings.visible) (*window)->show();
   if (settings.focus) (*window)->focus();
 
-  // create_web_view. This backend carries no WebView2 binding, so the runtime counts as
+  // The web view. This backend carries no WebView2 binding, so the runtime counts as
   // missing even where query_installed_runtime found one (m_runtime_version): the user is
   // told, and the creation fails. The window goes with `window` on the way out; the
   // host child, the environment (browser_arguments) and the resize borders would follow

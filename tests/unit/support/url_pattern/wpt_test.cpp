@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/url_pattern.h"
 
 namespace harbor::support {

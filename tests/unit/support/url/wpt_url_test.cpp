@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "harbor/platform/idna.h"
-#include "harbor/runtime/json.h"
+#include "harbor/support/idna.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/url.h"
 
 namespace {
@@ -42,7 +42,7 @@ std::string known_failure_path() {
   const std::string prefix = wpt.substr(0, wpt.find('/'));
   std::string here = __FILE__;
   here = here.substr(0, here.find_last_of("/\\") + 1);
-  std::string library(harbor::platform::idna_library_name());
+  std::string library(harbor::support::idna_library_name());
   for (char& c : library) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return prefix + here + "known_failures_" + library + ".txt";
 }
@@ -109,7 +109,7 @@ class Tally {
     const KnownFailures& known = known_failures();
     const auto& listed = known.cases.count(m_suite) ? known.cases.at(m_suite) : std::set<std::string>();
     std::cout << m_suite << ": " << m_passed << " of " << m_total << " passed ("
-              << harbor::platform::idna_library_name() << ")\n";
+              << harbor::support::idna_library_name() << ")\n";
     std::set<std::string> failed;
     for (const auto& [name, detail] : m_failures) {
       const bool expected = listed.count(name) > 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "harbor/app/run.h"
 #include "harbor/platform/os.h"
 #include "harbor/platform/test_double/test_backend.h"
 #include "harbor/runtime/application.h"

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "harbor/platform/idna.h"
+#include "harbor/support/idna.h"
 
-namespace harbor::platform {
+namespace harbor::support {
 
 Result<std::string> idna_to_ascii(std::string_view domain) {
   const std::string input(domain);
@@ -18,4 +18,4 @@ Result<std::string> idna_to_ascii(std::string_view domain) {
 
 std::string_view idna_library_name() { return "libidn2"; }
 
-}  // namespace harbor::platform
+}  // namespace harbor::support

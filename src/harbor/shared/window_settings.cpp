@@ -1,4 +1,4 @@
-#include "harbor/runtime/window_settings.h"
+#include "harbor/shared/window_settings.h"
 
 #include <functional>
 #include <utility>

@@ -1,10 +1,11 @@
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
 
+#include "harbor/bridge/texts.h"
 #include "harbor/runtime/application.h"
 
 namespace harbor {
 
-Error invalid_resource_id(ResourceId rid) { return make_error("The resource id " + std::to_string(rid) + " is invalid."); }
+Error invalid_resource_id(ResourceId rid) { return make_error(bridge::texts::invalid_resource_id(rid)); }
 
 ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
   std::lock_guard lock(m_lock);

@@ -1,5 +1,6 @@
 // Domain to ASCII through the system's IDNA library (libidn2 on Linux, IdnToAscii on
-// Windows). support/url.cpp handles plain ASCII hosts itself and calls this for the rest.
+// Windows); CMake compiles the one of the build's system (idna_linux.cpp, idna_win32.cpp).
+// url.cpp handles plain ASCII hosts itself and calls this for the rest.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "harbor/support/result.h"
 
-namespace harbor::platform {
+namespace harbor::support {
 
 /// UTS #46 ToASCII of a well-formed UTF-8 domain, non-transitional, without the STD3
 /// rules (the caller checks those on the result when it wants them). Error when the
@@ -18,4 +19,10 @@ Result<std::string> idna_to_ascii(std::string_view domain);
 /// differ at the edges, so conformance data is kept per library.
 std::string_view idna_library_name();
 
+}  // namespace harbor::support
+
+namespace harbor::platform {
+// The host code in url.cpp still names these by their earlier namespace.
+using support::idna_library_name;
+using support::idna_to_ascii;
 }  // namespace harbor::platform

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harbor/runtime/installer_kind.h"
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
 #include "unit/bridge/harness.h"
 
 namespace bridge_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "quorvane/context/access_rules.h"
 
 namespace {

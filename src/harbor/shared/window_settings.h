@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 #include "harbor/support/url.h"
 

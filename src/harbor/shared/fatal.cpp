@@ -1,4 +1,4 @@
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "harbor/runtime/window_settings.h"
+#include "harbor/shared/window_settings.h"
 
 namespace {
 
