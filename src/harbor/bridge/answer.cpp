@@ -68,15 +68,19 @@ std::string run_callback(CallbackId id, const std::string& value) {
 
 }  // namespace
 
+std::string json_expression(std::string text, bool large) {
+  const bool container = !text.empty() && (text.front() == '{' || text.front() == '[');
+  if (!container || (!large && text.find("\"__proto__\"") == std::string::npos)) return text;
+  std::string literal = single_quoted(text);
+  if (literal.size() > kMaxScriptLiteral) return text;
+  return "JSON.parse(" + literal + ")";
+}
+
 std::string format_callback_script(CallbackId id, const JsonValue& value, CallbackId error_id) {
   auto text = json_text(value);
   if (!text) return run_callback(error_id, JsonValue(text.error().message).dump());
-  const bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
-  if (container && text->size() > kJsonParseThreshold) {
-    std::string literal = single_quoted(*text);
-    if (literal.size() <= kMaxScriptLiteral) return run_callback(id, "JSON.parse(" + literal + ")");
-  }
-  return run_callback(id, *text);
+  const bool large = text->size() > kJsonParseThreshold;
+  return run_callback(id, json_expression(std::move(text).value(), large));
 }
 
 void answer_by_script(const ApplicationHandle& app, const std::string& webview, const std::string& command_key,
@@ -88,12 +92,12 @@ void answer_by_script(const ApplicationHandle& app, const std::string& webview, 
     return evaluate_in_webview(app, webview, format_callback_script(error, failure, error));
   }
   if (response.body.is_raw()) {
-    if (channel_usable) return send_to_page_callback(app, webview, callback, response.body);
+    if (channel_usable) return send_to_page_callback(app, webview, callback, error, response.body);
     return evaluate_in_webview(app, webview, format_callback_script(callback, JsonValue(response.body.raw()), error));
   }
   const JsonValue& value = response.body.json();
   if (channel_usable && (value.is_object() || value.is_array()))
-    return send_to_page_callback(app, webview, callback, response.body);
+    return send_to_page_callback(app, webview, callback, error, response.body);
   evaluate_in_webview(app, webview, format_callback_script(callback, value, error));
 }
 
