@@ -197,6 +197,7 @@ TEST_F(BridgeInPages, AFrameWithoutTheKeyGetsNothingOnAnyRoute) {
   const JsonValue& frame = results("/top")["frame"];
   ASSERT_TRUE(frame.is_object()) << frame;
   EXPECT_EQ(frame["bridge"], "undefined");
+  EXPECT_EQ(frame["handler"], true);  // WebKit gives every frame the posting interface: it tried it
   EXPECT_EQ(frame["parent"], "SecurityError");
   for (const JsonValue& f : frame["fetches"]) EXPECT_EQ(f[1], "pending") << f;
   EXPECT_EQ(s_reports->marks, 0);  // no call of the frame ran, though its messages count as the top page's
