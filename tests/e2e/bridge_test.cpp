@@ -68,9 +68,9 @@ bool probe(bridge::Invoke& invoke, Reports& reports, int expected_pages) {
   } else if (c == "stream") {
     auto channel = invoke.channel_arg("channel");
     if (!channel) return invoke.reject(channel.error().message), true;
-    (*channel)->send(JsonValue("a"));
-    (*channel)->send(bridge::Bytes(2000, 1));  // the fetch route
-    (*channel)->send(JsonValue{{"b", 2}});
+    for (const bridge::BridgeBody& body : {bridge::BridgeBody(JsonValue("a")), bridge::BridgeBody(bridge::Bytes(2000, 1)),
+                                           bridge::BridgeBody(JsonValue{{"b", 2}})})  // the second by the fetch route
+      if (auto sent = (*channel)->send(body); !sent) return invoke.reject(sent.error().message), true;
     (*channel)->close();
     invoke.resolve(JsonValue(nullptr));
   } else if (c == "report") {

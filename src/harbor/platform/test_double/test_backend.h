@@ -65,8 +65,19 @@ class TestWebView final : public WebView {
     std::lock_guard lock(m_lock);
     m_scripts.push_back(script);
   }
+  /// Records the script and reports `checked_outcome` at once.
+  void evaluate_script_checked(const std::string& script, ScriptOutcome done) override {
+    evaluate_script(script);
+    done(checked_outcome);
+  }
   std::string url() const override { return m_url; }
-  void navigate(const std::string& url) override { m_url = url; }
+  /// Commits to the new page at once.
+  void navigate(const std::string& url) override {
+    m_url = url;
+    if (m_options.on_navigation) m_options.on_navigation();
+  }
+  /// What evaluate_script_checked reports (no text: the script ran).
+  std::optional<std::string> checked_outcome;
 
   const WebViewOptions& options() const { return m_options; }
   /// Scripts evaluated so far, oldest first.
