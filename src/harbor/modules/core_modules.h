@@ -1,8 +1,12 @@
-// The built-in command modules the bridge registers itself: app, event, image, resources,
-// and the channel-fetch command's module.
+// The built-in command modules the bridge registers itself: app, event, image, path,
+// resources, and the channel-fetch command's module.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "harbor/bridge/command.h"
+#include "harbor/modules/command_table.h"
 
 namespace harbor::modules {
 
@@ -11,6 +15,12 @@ bool handle_event_command(bridge::Invoke& invoke);
 bool handle_image_command(bridge::Invoke& invoke);
 bool handle_resources_command(bridge::Invoke& invoke);
 bool handle_channel_store_command(bridge::Invoke& invoke);
+bool handle_path_command(bridge::Invoke& invoke);
+
+std::span<const CommandEntry> path_commands();
+
+/// The path module's page script: the platform's path separator and list delimiter.
+std::string path_page_script();
 
 /// An image the host keeps for the pages: RGBA pixels, rows top to bottom.
 struct ImageResource;
