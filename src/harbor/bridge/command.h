@@ -55,6 +55,9 @@ struct Invoke {
 /// dispatch answers with "Command {} not found".
 using CommandHandler = std::function<bool(Invoke&)>;
 
+/// The JSON reader's name of a value's type in argument texts ("string", "sequence", "map").
+std::string json_type_name(const JsonValue& value);
+
 /// Checks a JSON value as an unsigned 32-bit number.
 std::optional<std::uint32_t> as_u32(const JsonValue& value);
 /// A JSON array of numbers from 0 to 255 as bytes; nothing for anything else.

@@ -122,6 +122,33 @@ class TestWindow final : public NativeWindow {
   TestWebView& test_webview() { return m_webview; }
   std::string title() const override { return m_title; }
 
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
+    menu_bar = bar;
+    m_on_menu = std::move(on_activate);
+    return {};
+  }
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override {
+    popups.push_back({items, at});
+    m_on_popup = std::move(on_activate);
+    return {};
+  }
+  void run_menu_action(MenuAction action) override { menu_actions.push_back(action); }
+  void show_about(const AboutFacts& facts) override { about_shown.push_back(facts); }
+  /// Plays a click on an item of the menu bar, or of the last pop-up.
+  void activate_menu_item(std::uint32_t token, bool in_popup = false) {
+    if (auto& handler = in_popup ? m_on_popup : m_on_menu) handler(token);
+  }
+
+  struct Popup {
+    std::vector<MenuNode> items;
+    std::optional<MenuPosition> at;
+  };
+  std::optional<std::vector<MenuNode>> menu_bar;
+  std::vector<Popup> popups;
+  std::vector<MenuAction> menu_actions;
+  std::vector<AboutFacts> about_shown;
+
   bool visible = false;
   bool focused = false;
   bool minimized = false;
@@ -134,6 +161,7 @@ class TestWindow final : public NativeWindow {
   WindowCallbacks m_callbacks;
   TestWebView m_webview;
   bool m_destroyed = false;
+  MenuActivated m_on_menu, m_on_popup;
 };
 
 }  // namespace harbor::platform
