@@ -1,16 +1,20 @@
-// A small client for the single-instance tests: the framework's run on the GTK backend
-// with the single-instance and process plugins and no window. It writes what happens to
+// A small client for the single-instance tests: the framework's run on this build's
+// backend with the single-instance and process plugins and no window. It writes what happens to
 // the file named by HARBOR_PROBE_RECORD, one line per event:
 //   start <pid> <cwd> <args...>     once set up (first instance)
 //   handover <pid> <cwd> <args...>  for each hand-over received
 // Fields are separated by 0x1f. With HARBOR_PROBE_RESTART=1 the first start of a record
 // asks for a restart through the process plugin's command; with HARBOR_PROBE_HANDOVERS=N
 // the probe ends with 0 after N hand-overs.
-// HARBOR_PROBE_PEER=<socket> makes it a bare peer instead: one form-1543 message to that
-// socket, then "answered" or "refused" on standard output.
+// On Linux, HARBOR_PROBE_PEER=<socket> makes it a bare peer instead: one form-1543
+// message to that socket, then "answered" or "refused" on standard output.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +29,17 @@
 
 namespace {
 
+unsigned long process_id() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
 void record(const std::string& kind, const std::string& cwd, const std::vector<std::string>& args) {
   std::ofstream out(std::getenv("HARBOR_PROBE_RECORD"), std::ios::app);
-  out << kind << '\x1f' << getpid() << '\x1f' << cwd;
+  out << kind << '\x1f' << process_id() << '\x1f' << cwd;
   for (const auto& arg : args) out << '\x1f' << arg;
   out << '\n';
 }
@@ -40,6 +52,7 @@ bool record_has_start() {
   return false;
 }
 
+#ifndef _WIN32
 int run_peer(const char* path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -60,6 +73,7 @@ int run_peer(const char* path) {
   std::printf(n == 8 ? "answered\n" : "refused\n");
   return 0;
 }
+#endif
 
 void request_restart(harbor::ApplicationHandle& app) {
   auto resolver = std::make_shared<harbor::bridge::CommandResolver>(
@@ -71,7 +85,9 @@ void request_restart(harbor::ApplicationHandle& app) {
 }  // namespace
 
 int main() {
+#ifndef _WIN32
   if (const char* peer = std::getenv("HARBOR_PROBE_PEER")) return run_peer(peer);
+#endif
 
   const char* limit = std::getenv("HARBOR_PROBE_HANDOVERS");
   const int handovers = limit ? std::atoi(limit) : 0;
