@@ -38,6 +38,7 @@ struct Invoke {
   Result<std::uint32_t> u32_arg(std::string_view name) const;
   /// A sequence of bytes (numbers from 0 to 255), read straight into bytes.
   Result<Bytes> bytes_arg(std::string_view name) const;
+  Result<std::int32_t> i32_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 
