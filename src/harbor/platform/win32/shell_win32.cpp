@@ -1,5 +1,7 @@
 // Opening through the shell (ShellExecuteExW) and showing items selected in Explorer
 // (SHOpenFolderAndSelectItems).
+#include <windows.h>
+
 #include <shlobj.h>
 #include <shellapi.h>
 
@@ -80,8 +82,8 @@ Result<void> open_target(const std::string& target, const std::optional<std::str
       const std::wstring folder = drop_verbatim_prefix(*absolute);
       CoInitialize(nullptr);
       if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(folder.c_str())) {
-        PCUITEMID_CHILD_ARRAY selected = reinterpret_cast<PCUITEMID_CHILD_ARRAY>(&item);
-        const HRESULT hr = SHOpenFolderAndSelectItems(item, 1, selected, 0);
+        PCUITEMID_CHILD selected = item;
+        const HRESULT hr = SHOpenFolderAndSelectItems(item, 1, &selected, 0);
         ILFree(item);
         if (SUCCEEDED(hr)) return {};
       }

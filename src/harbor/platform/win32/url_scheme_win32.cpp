@@ -1,6 +1,8 @@
 // URL scheme records under the current user's registry classes.
 #include "harbor/platform/url_scheme.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 
 #include "harbor/platform/win32/verbatim_path.h"
@@ -100,8 +102,12 @@ Result<void> unregister_url_scheme(const std::string& scheme, const std::string&
 
 Result<bool> is_url_scheme_registered(const std::string& scheme, const std::string&) {
   const std::wstring path = to_wide(scheme) + L"\\shell\\open\\command";
+  // HKEY_CLASSES_ROOT is the user's classes over the machine's; the user's key is read
+  // first by hand, as the merged view would, because Wine's root holds only the machine's.
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS &&
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   DWORD type = 0;
   DWORD size = 0;
   LSTATUS status = RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size);
