@@ -6,12 +6,29 @@
 
 namespace harbor::bridge {
 
-Result<std::string> json_text(const JsonValue& value) {
+namespace {
+
+template <class Json>
+Result<std::string> dump_json(const Json& value) {
   try {
     return value.dump();
-  } catch (const JsonValue::exception& e) {
+  } catch (const typename Json::exception& e) {
     return make_error(e.what());
   }
+}
+
+}  // namespace
+
+Result<std::string> json_text(const JsonValue& value) { return dump_json(value); }
+Result<std::string> json_text(const AnswerJson& value) { return dump_json(value); }
+Result<std::string> json_text(const BridgeBody& body) {
+  return body.is_ordered() ? json_text(body.ordered()) : json_text(body.json());
+}
+
+bool BridgeBody::is_container() const {
+  if (is_raw()) return false;
+  if (is_ordered()) return ordered().is_object() || ordered().is_array();
+  return json().is_object() || json().is_array();
 }
 
 std::string single_quoted(std::string_view text) {
@@ -34,7 +51,7 @@ platform::SchemeResponse write_protocol_answer(const BridgeResponse& response) {
     out.headers.emplace_back("Content-Type", "application/octet-stream");
     out.body = response.body.raw();
   } else {
-    auto text = json_text(response.body.json());
+    auto text = json_text(response.body);
     if (!text) {
       // An answer that cannot be written fails the call with the serialiser's text.
       kind = "error";
@@ -66,10 +83,7 @@ std::string run_callback(CallbackId id, const std::string& value) {
   return "window." + std::string(kBridgeObject) + ".runCallback(" + std::to_string(id) + ", " + value + ")";
 }
 
-}  // namespace
-
-std::string format_callback_script(CallbackId id, const JsonValue& value, CallbackId error_id) {
-  auto text = json_text(value);
+std::string callback_script_of(CallbackId id, const Result<std::string>& text, CallbackId error_id) {
   if (!text) return run_callback(error_id, JsonValue(text.error().message).dump());
   const bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
   if (container && text->size() > kJsonParseThreshold) {
@@ -77,6 +91,15 @@ std::string format_callback_script(CallbackId id, const JsonValue& value, Callba
     if (literal.size() <= kMaxScriptLiteral) return run_callback(id, "JSON.parse(" + literal + ")");
   }
   return run_callback(id, *text);
+}
+
+}  // namespace
+
+std::string format_callback_script(CallbackId id, const JsonValue& value, CallbackId error_id) {
+  return callback_script_of(id, json_text(value), error_id);
+}
+std::string format_callback_script(CallbackId id, const AnswerJson& value, CallbackId error_id) {
+  return callback_script_of(id, json_text(value), error_id);
 }
 
 void answer_by_script(const ApplicationHandle& app, const std::string& webview, const std::string& command_key,
@@ -91,10 +114,8 @@ void answer_by_script(const ApplicationHandle& app, const std::string& webview, 
     if (channel_usable) return send_to_page_callback(app, webview, callback, response.body);
     return evaluate_in_webview(app, webview, format_callback_script(callback, JsonValue(response.body.raw()), error));
   }
-  const JsonValue& value = response.body.json();
-  if (channel_usable && (value.is_object() || value.is_array()))
-    return send_to_page_callback(app, webview, callback, response.body);
-  evaluate_in_webview(app, webview, format_callback_script(callback, value, error));
+  if (channel_usable && response.body.is_container()) return send_to_page_callback(app, webview, callback, response.body);
+  evaluate_in_webview(app, webview, callback_script_of(callback, json_text(response.body), error));
 }
 
 }  // namespace harbor::bridge

@@ -21,6 +21,7 @@ platform::SchemeResponse plain_text_answer(int status, std::string text);
 /// One statement calling runCallback with `id` and the value; large objects and arrays use
 /// JSON.parse. A value that cannot be written yields the failure callback with the error's text.
 std::string format_callback_script(CallbackId id, const JsonValue& value, CallbackId error_id);
+std::string format_callback_script(CallbackId id, const AnswerJson& value, CallbackId error_id);
 
 /// Posted-message answer: evaluates the callback script or goes through send_to_page_callback.
 void answer_by_script(const ApplicationHandle& app, const std::string& webview, const std::string& command_key,
@@ -32,5 +33,8 @@ std::string single_quoted(std::string_view text);
 
 /// The JSON text of `value`, or the serialiser's error.
 Result<std::string> json_text(const JsonValue& value);
+Result<std::string> json_text(const AnswerJson& value);
+/// The JSON text of a body that is not raw.
+Result<std::string> json_text(const BridgeBody& body);
 
 }  // namespace harbor::bridge

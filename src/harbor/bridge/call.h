@@ -21,20 +21,27 @@ namespace harbor::bridge {
 using CallbackId = std::uint32_t;
 using Bytes = std::vector<std::uint8_t>;
 
-/// The payload of a call or an answer: JSON or raw bytes.
+/// The payload of a call or an answer: JSON or raw bytes. A call's JSON is the parsed
+/// JsonValue; an answer may instead be an AnswerJson, whose members keep their order.
 class BridgeBody {
  public:
   BridgeBody() : m_value(JsonValue::object()) {}
-  BridgeBody(JsonValue json) : m_value(std::move(json)) {}  // NOLINT: implicit by design
-  BridgeBody(Bytes raw) : m_value(std::move(raw)) {}        // NOLINT: implicit by design
+  BridgeBody(JsonValue json) : m_value(std::move(json)) {}      // NOLINT: implicit by design
+  BridgeBody(Bytes raw) : m_value(std::move(raw)) {}            // NOLINT: implicit by design
+  BridgeBody(AnswerJson ordered) : m_value(std::move(ordered)) {}  // NOLINT: implicit by design
 
   bool is_raw() const { return m_value.index() == 1; }
+  bool is_ordered() const { return m_value.index() == 2; }
+  /// The parsed JSON of a call (or of an answer built as JsonValue).
   const JsonValue& json() const { return std::get<0>(m_value); }
   const Bytes& raw() const { return std::get<1>(m_value); }
+  const AnswerJson& ordered() const { return std::get<2>(m_value); }
+  /// True for a JSON object or array, in either JSON form.
+  bool is_container() const;
   friend bool operator==(const BridgeBody&, const BridgeBody&) = default;
 
  private:
-  std::variant<JsonValue, Bytes> m_value;
+  std::variant<JsonValue, Bytes, AnswerJson> m_value;
 };
 
 struct BridgeRequest {

@@ -69,7 +69,7 @@ Delivery prepare(const ApplicationHandle& app, const std::string& webview, const
   if (body.is_raw()) {
     if (body.raw().size() < kInlineRawLimit) return {"new Uint8Array(" + bytes_array(body.raw()) + ").buffer", {}, {}};
   } else {
-    auto text = json_text(body.json());
+    auto text = json_text(body);
     if (!text) return {{}, {}, text.error().message};
     if (text->size() < kInlineJsonLimit) return {std::move(text).value(), {}, {}};
   }

@@ -80,4 +80,9 @@ void Invoke::answer(Result<JsonValue> result) const {
   else reject(result.error().message);
 }
 
+void Invoke::answer(Result<AnswerJson> result) const {
+  if (result) resolve(std::move(result).value());
+  else reject(result.error().message);
+}
+
 }  // namespace harbor::bridge

@@ -46,6 +46,7 @@ struct Invoke {
   void reject(const std::string& text) const { resolver->reject(text); }
   /// Answers a Result: its value on success, its text on failure.
   void answer(Result<JsonValue> result) const;
+  void answer(Result<AnswerJson> result) const;
 };
 
 /// A module's handler. Returns false when it does not know the command name, which the

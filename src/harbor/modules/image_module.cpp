@@ -65,7 +65,7 @@ bool handle_image_command(bridge::Invoke& invoke) {
     else invoke.reject(image.error().message);
   } else if (c == "size") {
     auto image = image_arg(invoke);
-    if (image) invoke.resolve(JsonValue{{"width", (*image)->width}, {"height", (*image)->height}});
+    if (image) invoke.resolve(AnswerJson{{"width", (*image)->width}, {"height", (*image)->height}});
     else invoke.reject(image.error().message);
   } else {
     return false;
