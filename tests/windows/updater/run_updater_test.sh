@@ -8,8 +8,10 @@ exe=$1 peers=$2 sources=$3 work=$4
 export WINEPREFIX="${WINEPREFIX:-${HARBOR_WINEPREFIX:-$PWD/wineprefix}}"
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 minisign -G -W -f -p key.pub -s key.sec >/dev/null
-makensis -V1 -DOUT="$work/nsis.exe" "-DRECORD=Z:$work/record-nsis.txt" "$sources/record.nsi"
-makensis -V1 -DOUT="$work/setup.exe" "-DRECORD=Z:$work/record-zip.txt" "$sources/record.nsi"
+# The installers run under Wine: their record path is a Windows path.
+winwork="Z:$(printf '%s' "$work" | sed 's#/#\\#g')"
+makensis -V1 -DOUT="$work/nsis.exe" "-DRECORD=$winwork\\record-nsis.txt" "$sources/record.nsi"
+makensis -V1 -DOUT="$work/setup.exe" "-DRECORD=$winwork\\record-zip.txt" "$sources/record.nsi"
 echo payload > payload.txt
 wixl -a x64 -o msi.msi "$sources/record.wxs"
 python3 -c "import zipfile

@@ -125,7 +125,10 @@ TEST(UpdaterInstall, MsiPackageIsInstalledByMsiexec) {
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\HarborUpdateTest");
   EXPECT_EQ(start_child("msi"), 0u);
   EXPECT_EQ(read_registry(L"AutoLaunch"), L"True");
-  EXPECT_EQ(read_registry(L"LaunchArgs"), L"--child msi --flag \"two words\"");
+  // Windows' msiexec reads the doubled quotes around "two words" as quotes; Wine's drops them.
+  const std::wstring args = read_registry(L"LaunchArgs");
+  EXPECT_TRUE(args == L"--child msi --flag \"two words\"" || args == L"--child msi --flag two words")
+      << harbor::platform::win32::narrow(args);
 }
 
 }  // namespace
