@@ -22,9 +22,14 @@ for p in nsis.exe msi.msi zip.zip; do
   minisign -S -s key.sec -m "$p" -t "$(printf 'timestamp:1\tversion:0.2.0')" >/dev/null
 done
 echo '{}' > routes.json
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout tls.key -out tls.crt 2>/dev/null
 coproc server { exec python3 "$peers/update_server.py" --routes routes.json --log requests.jsonl; }
 read -r port <&"${server[0]}"
+coproc tls { exec python3 "$peers/update_server.py" --routes routes.json --log tls.jsonl --cert tls.crt --key tls.key; }
+read -r tls_port <&"${tls[0]}"
 base="http://127.0.0.1:$port"
+export HARBOR_UPDATE_TLS_BASE="https://127.0.0.1:$tls_port"
 python3 - "$base" <<'PY'
 import base64, json, sys
 base = sys.argv[1]
@@ -40,6 +45,6 @@ export HARBOR_UPDATE_PUBKEY="$(base64 -w0 key.pub)"
 export HARBOR_UPDATE_WORK="Z:$work"
 status=0
 "$(dirname "$0")/../wine-run.sh" "$exe" || status=$?
-eval "exec ${server[1]}>&-"
-wait "$server_PID" 2>/dev/null || true
+eval "exec ${server[1]}>&- ${tls[1]}>&-"
+wait 2>/dev/null || true
 exit $status

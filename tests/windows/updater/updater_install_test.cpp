@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "harbor/plugins/plugins.h"
+#include "harbor/plugins/updater/updater.h"
 #include "harbor/platform/win32/wide.h"
 #include "unit/bridge/harness.h"
 
@@ -129,6 +130,42 @@ TEST(UpdaterInstall, MsiPackageIsInstalledByMsiexec) {
   const std::wstring args = read_registry(L"LaunchArgs");
   EXPECT_TRUE(args == L"--child msi --flag \"two words\"" || args == L"--child msi --flag two words")
       << harbor::platform::win32::narrow(args);
+}
+
+// WinHTTP itself: TLS with and without the dangerous flag, the events of a download, a 404.
+TEST(UpdaterWinHttp, CheckAndDownloadOverLoopback) {
+  using namespace harbor::plugins::updater;
+  UpdaterState state;
+  state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
+  state.settings.endpoints = {harbor::support::Url::parse(env("HARBOR_UPDATE_TLS_BASE") + "/nsis.json").value()};
+  state.current_version = harbor::support::parse_version("0.1.7").value();
+  state.product_name = "Quorvane";
+  HostFacts host;
+  host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+
+  auto untrusted = check_for_update(state, {}, host);
+  ASSERT_FALSE(untrusted);
+  EXPECT_TRUE(untrusted.error().message.starts_with("error sending request for url")) << untrusted.error().message;
+  state.settings.dangerous_accept_invalid_certs = true;
+  auto release = check_for_update(state, {}, host);
+  ASSERT_TRUE(release && *release) << (release ? "no update" : release.error().message);
+  EXPECT_EQ((*release)->extract_path, "C:\\Program Files\\Quorvane");
+
+  std::vector<JsonValue> events;
+  auto sink = [&](const harbor::AnswerJson& e) { events.push_back(JsonValue::parse(e.dump())); };
+  auto bytes = download_release(**release, {}, std::nullopt, sink);
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front()["event"], "Started");
+  EXPECT_EQ(events.front()["data"]["contentLength"], bytes->size());
+  EXPECT_EQ(events.back(), JsonValue::parse(R"({"event":"Finished"})"));
+
+  (*release)->download_url = env("HARBOR_UPDATE_BASE") + "/missing.exe";
+  events.clear();
+  auto missing = download_release(**release, {}, std::nullopt, sink);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "Download request failed with status: 404 Not Found");
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace
