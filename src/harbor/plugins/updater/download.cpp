@@ -1,4 +1,5 @@
 // Downloading a kept release's package and checking its signature.
+#include "harbor/platform/update_host.h"
 #include "harbor/plugins/updater/updater.h"
 #include "harbor/support/base64.h"
 #include "harbor/support/log.h"
@@ -57,7 +58,10 @@ Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHead
         length = read_content_length(head.find("Content-Length"));
         // The declared length only sizes the buffer up to the limit: a false one costs nothing more.
         if (length && *length > kMaxPackageBytes) return too_large();
-        if (length) package.reserve(static_cast<std::size_t>(*length));
+        if (length) {
+          package.reserve(static_cast<std::size_t>(*length));
+          platform::advise_large_buffer(package.data(), package.capacity());
+        }
         return {};
       },
       [&](std::span<const std::uint8_t> chunk) -> Result<void> {
