@@ -118,7 +118,7 @@ void check(bridge::Invoke& invoke) {
     if (!release) return call.reject(release.error().message);
     if (!*release) return call.resolve(JsonValue(nullptr));
     const ResourceId rid = resource_table(call.app, call.window_label)->add(*release);
-    call.resolve(JsonValue(describe_release(**release, rid)));
+    call.resolve(describe_release(**release, rid));
   });
 }
 
@@ -146,8 +146,8 @@ std::optional<DownloadCall> read_download_call(const bridge::Invoke& invoke) {
 }
 
 Result<Bytes> run_download(const DownloadCall& call) {
-  return download_release(*call.release, call.headers, call.timeout, [&](const OrderedJson& event) {
-    call.channel->send(bridge::BridgeBody(JsonValue(event)));
+  return download_release(*call.release, call.headers, call.timeout, [&](const AnswerJson& event) {
+    call.channel->send(bridge::BridgeBody(event));
   });
 }
 

@@ -186,7 +186,7 @@ struct Download : UpdaterHttp {
     auto release = check();
     if (!release) return release.take_error();
     events.clear();
-    return download_release(**release, {}, std::nullopt, [&](const OrderedJson& e) { events.push_back(Json::parse(e.dump())); });
+    return download_release(**release, {}, std::nullopt, [&](const harbor::AnswerJson& e) { events.push_back(Json::parse(e.dump())); });
   }
   Json file_route(Json extra = Json::object()) const {
     Json route = {{"body_file", package.string()}};

@@ -162,9 +162,9 @@ TEST(Run, SetupHookRegistersUpdaterThenProcess) {
     test_backend->request_close(0);
     return r;
   });
+  // The updater's setup needs its section (without one the setup fails, as it should).
   auto context = test_context();
-  context.config.plugins.insert_plugin_setting(
-      "updater", harbor::JsonValue{{"pubkey", "a key"}, {"endpoints", {"https://updates.example/latest.json"}}});
+  context.config.plugins.insert_plugin_setting("updater", harbor::JsonValue{{"pubkey", "KEY"}});
   auto code = harbor::run_application_loop(std::move(builder), std::move(context), std::move(backend));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"single-instance", "deep-link", "opener", "updater", "process"}));

@@ -171,15 +171,15 @@ Result<std::shared_ptr<KeptRelease>> check_for_update(const UpdaterState& state,
   return kept;
 }
 
-OrderedJson describe_release(const KeptRelease& release, ResourceId rid) {
-  OrderedJson out = OrderedJson::object();
+AnswerJson describe_release(const KeptRelease& release, ResourceId rid) {
+  AnswerJson out = AnswerJson::object();
   out["rid"] = rid;
   out["currentVersion"] = release.current_version.to_string();
   out["version"] = release.version.to_string();
-  out["date"] = release.date ? OrderedJson(*release.date) : OrderedJson(nullptr);
-  out["body"] = release.notes ? OrderedJson(*release.notes) : OrderedJson(nullptr);
+  out["date"] = release.date ? AnswerJson(*release.date) : AnswerJson(nullptr);
+  out["body"] = release.notes ? AnswerJson(*release.notes) : AnswerJson(nullptr);
   // The manifest's members stay in key order, as read.
-  out["rawJson"] = OrderedJson::parse(release.raw_json.dump());
+  out["rawJson"] = AnswerJson::parse(release.raw_json.dump());
   return out;
 }
 

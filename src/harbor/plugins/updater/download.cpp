@@ -1,4 +1,5 @@
 // Downloading a kept release's package and checking its signature.
+#include "harbor/platform/update_host.h"
 #include "harbor/plugins/updater/updater.h"
 #include "harbor/support/base64.h"
 #include "harbor/support/log.h"
@@ -32,8 +33,8 @@ std::optional<std::uint64_t> read_content_length(const std::string* value) {
   return n;
 }
 
-Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
-                               std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event) {
+Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+                            std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event) {
   auto url = support::Url::parse(release.download_url);
   if (!url) return url.take_error();
   if (url->scheme() != "https" && !release.insecure_transport)
@@ -57,14 +58,17 @@ Result<Bytes> download_release(const KeptRelease& release, const platform::HttpH
         length = read_content_length(head.find("Content-Length"));
         // The declared length only sizes the buffer up to the limit: a false one costs nothing more.
         if (length && *length > kMaxPackageBytes) return too_large();
-        if (length) package.reserve(static_cast<std::size_t>(*length));
+        if (length) {
+          package.reserve(static_cast<std::size_t>(*length));
+          platform::advise_large_buffer(package.data(), package.capacity());
+        }
         return {};
       },
       [&](std::span<const std::uint8_t> chunk) -> Result<void> {
         if (package.size() + chunk.size() > kMaxPackageBytes) return too_large();
         if (!started) {
           started = true;
-          on_event({{"event", "Started"}, {"data", {{"contentLength", length ? OrderedJson(*length) : OrderedJson(nullptr)}}}});
+          on_event({{"event", "Started"}, {"data", {{"contentLength", length ? AnswerJson(*length) : AnswerJson(nullptr)}}}});
         }
         on_event({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
         package.insert(package.end(), chunk.begin(), chunk.end());
@@ -72,7 +76,14 @@ Result<Bytes> download_release(const KeptRelease& release, const platform::HttpH
       });
   if (!sent) return sent.take_error();
   on_event({{"event", "Finished"}});
-  if (auto r = verify_release(release, package); !r) return r.take_error();
+  return package;
+}
+
+Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+                               std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event) {
+  auto package = fetch_package(release, extra_headers, timeout_ms, on_event);
+  if (!package) return package;
+  if (auto r = verify_release(release, *package); !r) return r.take_error();
   return package;
 }
 

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "harbor/platform/http.h"
 #include "harbor/plugins/updater/manifest.h"
 #include "harbor/plugins/updater/settings.h"
@@ -20,7 +18,6 @@
 
 namespace harbor::plugins::updater {
 
-using OrderedJson = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 /// Packages above this size are refused, whatever the server says of their length.
@@ -94,10 +91,14 @@ Result<std::shared_ptr<KeptRelease>> check_for_update(const UpdaterState& state,
                                                       const HostFacts& host);
 
 /// The page's description, members in their fixed order.
-OrderedJson describe_release(const KeptRelease& release, ResourceId rid);
+AnswerJson describe_release(const KeptRelease& release, ResourceId rid);
 
 /// A download event's JSON: {"event": "Started", "data": {"contentLength": n|null}} and so on.
-using DownloadEventSink = std::function<void(const OrderedJson&)>;
+using DownloadEventSink = std::function<void(const AnswerJson&)>;
+
+/// Fetches the package, sending the events in order; the bytes are not checked yet.
+Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+                            std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event);
 
 /// Fetches the package (events in order), then checks its signature.
 Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
