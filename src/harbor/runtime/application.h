@@ -119,6 +119,9 @@ class ApplicationHandle {
   explicit ApplicationHandle(std::shared_ptr<Application> app) : m_app(std::move(app)) {}
 
   Application& app() const { return *m_app; }
+  /// The application without ownership, for closures the application itself keeps (its
+  /// hooks, its web views' handlers): a handle there would keep it alive through itself.
+  std::weak_ptr<Application> weak() const { return m_app; }
   const ApplicationContext& context() const { return m_app->context(); }
   const ApplicationConfig& config() const { return m_app->context().config; }
 
