@@ -176,7 +176,7 @@ Result<BridgeRequest> decode_protocol_request(const platform::SchemeRequest& in)
       JsonValue parsed;
       try {
         parsed = JsonValue::parse(in.body.begin(), in.body.end());
-      } catch (const JsonValue::parse_error& e) {
+      } catch (const JsonValue::exception& e) {  // parse_error, and out_of_range for numbers like 1e400
         return make_error(e.what());
       }
       out.body = BridgeBody(std::move(parsed));
@@ -192,7 +192,7 @@ Result<PostedCall> decode_posted_message(const platform::PostedMessage& message)
   JsonValue root;
   try {
     root = JsonValue::parse(message.body);
-  } catch (const JsonValue::parse_error& e) {
+  } catch (const JsonValue::exception& e) {  // parse_error, and out_of_range for numbers like 1e400
     return make_error(e.what());
   }
   if (!root.is_object()) return make_error("invalid type: expected a message object");
