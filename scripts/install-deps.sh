@@ -6,7 +6,10 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark
   mingw-w64 g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev wine64 xvfb
   xauth xdotool x11-utils minisign nsis wixl openssl imagemagick librsvg2-bin icnsutils python3
   unicode-data
-  xdg-utils)
+  xdg-utils
+  clang-16
+  libclang-rt-16-dev
+  llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -247,6 +247,18 @@ void serve_assets(const ApplicationHandle& app, platform::SchemeRequest request,
   respond(std::move(response));
 }
 
+// A closure the application keeps, holding it weakly; once the application is going away
+// it does nothing and gives what `otherwise` gives.
+template <typename Otherwise, typename Body>
+auto held_weakly(const ApplicationHandle& app, Otherwise otherwise, Body body) {
+  return [weak = app.weak(), otherwise = std::move(otherwise), body = std::move(body)](auto&&... args) {
+    if (auto strong = weak.lock()) return body(ApplicationHandle(std::move(strong)), std::forward<decltype(args)>(args)...);
+    return otherwise();
+  };
+}
+
+constexpr auto kNothing = [] {};
+
 }  // namespace
 
 platform::WebViewOptions make_webview_options(const ApplicationHandle& app, const WindowSettings& settings) {
@@ -269,16 +281,20 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   for (const auto& script : app.app().plugin_page_scripts()) options.init_scripts.push_back(script);
 
   const std::string label = settings.label;
-  options.schemes[std::string(kBridgeProtocol)] = [app, label](platform::SchemeRequest request, platform::SchemeResponder respond) {
-    serve_bridge_protocol(app, label, std::move(request), std::move(respond));
-  };
-  options.schemes[std::string(kAssetProtocol)] = [app](platform::SchemeRequest request, platform::SchemeResponder respond) {
-    serve_assets(app, std::move(request), std::move(respond));
-  };
-  options.on_posted_message = [app, label](platform::PostedMessage message) {
-    handle_posted_message(app, label, std::move(message));
-  };
-  options.on_navigation = [app, label] { Bridge::of(app).forget_page(label); };
+  // The web view keeps these handlers, and the application keeps the web view.
+  options.schemes[std::string(kBridgeProtocol)] =
+      held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::SchemeRequest request,
+                                         platform::SchemeResponder respond) {
+        serve_bridge_protocol(a, label, std::move(request), std::move(respond));
+      });
+  options.schemes[std::string(kAssetProtocol)] = held_weakly(
+      app, kNothing, [](const ApplicationHandle& a, platform::SchemeRequest request, platform::SchemeResponder respond) {
+        serve_assets(a, std::move(request), std::move(respond));
+      });
+  options.on_posted_message = held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::PostedMessage message) {
+    handle_posted_message(a, label, message);
+  });
+  options.on_navigation = held_weakly(app, kNothing, [label](const ApplicationHandle& a) { Bridge::of(a).forget_page(label); });
   // Longer bodies are refused without being read.
   options.max_request_body = kMaxRequestSize;
 
@@ -302,22 +318,25 @@ Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> 
   app.app().manage(std::make_shared<Bridge>(app.app().call_key(), std::move(gate)));
   events::listener_table(app);
   modules::register_core_modules(app);
-  app.app().set_webview_options([app](const WindowSettings& settings) { return make_webview_options(app, settings); });
+  // The application keeps its hooks, so they hold it weakly.
+  app.app().set_webview_options(
+      held_weakly(app, [] { return platform::WebViewOptions{}; },
+                  [](const ApplicationHandle& a, const WindowSettings& settings) { return make_webview_options(a, settings); }));
   // A page that listens for the close request decides what happens; the close is cancelled.
-  app.app().set_close_requested_hook([app](const std::string& label) {
-    if (!events::listener_table(app).has_listener(label, events::kCloseRequestedEvent)) return true;
-    (void)events::emit_event_to_webview(app, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
+  app.app().set_close_requested_hook(held_weakly(app, [] { return true; }, [](const ApplicationHandle& a, const std::string& label) {
+    if (!events::listener_table(a).has_listener(label, events::kCloseRequestedEvent)) return true;
+    (void)events::emit_event_to_webview(a, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
     return false;
-  });
+  }));
   // A closed web view's listeners, unfetched channel data and resources go with it; the
   // other pages hear of it.
-  app.app().set_window_destroyed_hook([app](const std::string& label) {
-    events::listener_table(app).forget(label);
-    Bridge::of(app).forget_page(label);
-    forget_resource_table(app, label);
-    (void)events::emit_event_to(app, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
+  app.app().set_window_destroyed_hook(held_weakly(app, kNothing, [](const ApplicationHandle& a, const std::string& label) {
+    events::listener_table(a).forget(label);
+    Bridge::of(a).forget_page(label);
+    forget_resource_table(a, label);
+    (void)events::emit_event_to(a, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
                                 std::string(events::kDestroyedEvent), JsonValue(nullptr));
-  });
+  }));
   return {};
 }
 

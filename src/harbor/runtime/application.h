@@ -140,6 +140,9 @@ class ApplicationHandle {
 
   Application& app() const { return *m_app; }
   const std::shared_ptr<Application>& shared_app() const { return m_app; }
+  /// The application without ownership, for closures the application itself keeps (its
+  /// hooks, its web views' handlers): a handle there would keep it alive through itself.
+  std::weak_ptr<Application> weak() const { return m_app; }
   const ApplicationContext& context() const { return m_app->context(); }
   const ApplicationConfig& config() const { return m_app->context().config; }
 
