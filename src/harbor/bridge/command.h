@@ -36,6 +36,10 @@ struct Invoke {
   std::optional<JsonValue> optional_arg(std::string_view name) const;
   Result<std::string> string_arg(std::string_view name) const;
   Result<std::uint32_t> u32_arg(std::string_view name) const;
+  /// A required JSON number, whole or with a fraction.
+  Result<double> f64_arg(std::string_view name) const;
+  /// An optional text: nothing when absent or null, an error for any other type.
+  Result<std::optional<std::string>> optional_string_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 

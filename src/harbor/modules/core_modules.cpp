@@ -11,6 +11,8 @@ void register_core_modules(ApplicationHandle& app) {
   bridge.register_module("event", handle_event_command);
   bridge.register_module("image", handle_image_command);
   bridge.register_module("resources", handle_resources_command);
+  bridge.register_module("window", handle_window_command);
+  bridge.register_module("webview", handle_webview_command);
   bridge.register_module(std::string(bridge::kChannelStoreModule), handle_channel_store_command);
 }
 

@@ -51,6 +51,19 @@ class MainWindow final : public NativeWindow {
   WebView* webview() override { return nullptr; }
   void start_window_drag(int hit_code) override;
 
+  Result<PhysicalRect> area(WindowArea which) const override;
+  Result<double> scale_factor() const override;
+  Result<bool> flag(WindowFlag which) const override;
+  std::string theme() const override;
+  Result<std::vector<MonitorRecord>> monitors() const override;
+  Result<std::optional<MonitorRecord>> current_monitor() const override;
+  Result<CursorPosition> cursor_position() const override;
+  Result<PhysicalRect> webview_area() const override;
+  void minimize() override;
+  void maximize() override;
+  void unmaximize() override;
+  void request_close() override;
+
   HWND hwnd() const { return m_hwnd; }
   /// The window's web-view host child, once there is one; it follows the client size.
   void set_content(HWND child) { m_content = child; }
@@ -65,6 +78,7 @@ class MainWindow final : public NativeWindow {
   HICON m_icon = nullptr;
   bool m_decorations;
   bool m_resizable;
+  bool m_closable;
   bool m_shadow;
   double m_min_width;
   double m_min_height;
@@ -73,6 +87,15 @@ class MainWindow final : public NativeWindow {
   std::mutex m_state_lock;  // the drag-running mark
   bool m_drag_running = false;
 };
+
+/// The record of one monitor: its device name, rectangles and scale (its DPI over 96).
+MonitorRecord monitor_record(HMONITOR monitor);
+
+/// Every monitor of the desktop, in the system's order.
+std::vector<MonitorRecord> desktop_monitors();
+
+/// The "light" or "dark" choice of the user's apps setting (AppsUseLightTheme).
+std::string apps_theme();
 
 /// An HICON made from RGBA pixels (nullptr on failure).
 HICON icon_from_image(const IconImage& icon);
