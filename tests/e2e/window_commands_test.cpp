@@ -25,7 +25,29 @@ constexpr char kTitle[] = "harbor window commands";
 
 const char kPage[] = R"html(<!doctype html><html><head><title>window commands</title>
 <style>body { margin: 0 } #bar { height: 40px; background: #345 } #btn { margin: 5px; width: 80px; height: 30px }</style>
-</head><body><div id="bar" data-harbor-grip><button id="btn">x</button></div><script>
+</head><body><div id="bar" data-harbor-grip><button id="btn">x</button></div>
+<div id="rules" style="position: absolute; left: -2000px">
+  <div data-harbor-grip="deep"><span id="deepChild">a</span><a id="deepLink">l</a></div>
+  <div data-harbor-grip id="plain"><span id="plainChild">b</span></div>
+  <div data-harbor-grip="true" id="trueMark"></div>
+  <div data-harbor-grip="deep"><div data-harbor-grip="false"><span id="offChild">c</span></div></div>
+  <div data-harbor-grip="deep"><div role="button"><span id="roleChild">d</span></div></div>
+  <div data-harbor-grip="deep"><div tabindex="-1"><span id="tabMinus">e</span></div><div tabindex="0"><span id="tabZero">f</span></div></div>
+  <div data-harbor-grip="deep"><div contenteditable="false"><span id="editableOff">g</span></div><div contenteditable><span id="editable">h</span></div></div>
+  <div data-harbor-grip="deep"><button data-harbor-grip="true" id="markedButton">i</button></div>
+  <div data-harbor-grip="other"><span id="otherValue">j</span></div>
+  <span id="nowhere">k</span>
+</div><script>
+// Which presses the drag region takes: it cancels them and later listeners never see them.
+function gripTakes(id, button = 0, detail = 1) {
+  let seen = false;
+  const later = () => { seen = true; };
+  document.addEventListener('mousedown', later);
+  const event = new MouseEvent('mousedown', { button, detail, bubbles: true, cancelable: true, composed: true });
+  document.getElementById(id).dispatchEvent(event);
+  document.removeEventListener('mousedown', later);
+  return event.defaultPrevented && !seen;
+}
 const call = (key, args) => window.__harborBridge.invoke(key, args).then((ok) => ({ ok }), (error) => ({ error }));
 document.getElementById('btn').addEventListener('click', () => call('plugin:probe|clicked'));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -39,6 +61,12 @@ async function settle(want) {
 }
 (async () => {
   const answers = {};
+  answers.grip = {};
+  for (const id of ['deepChild', 'deepLink', 'plain', 'plainChild', 'trueMark', 'offChild', 'roleChild', 'tabMinus',
+      'tabZero', 'editableOff', 'editable', 'markedButton', 'otherValue', 'nowhere'])
+    answers.grip[id] = gripTakes(id);
+  answers.grip.rightButton = gripTakes('deepChild', 2);
+  answers.grip.tripleClick = gripTakes('deepChild', 0, 3);
   for (const name of ['available_monitors', 'current_monitor', 'cursor_position', 'get_all_windows', 'inner_position',
       'inner_size', 'is_always_on_top', 'is_closable', 'is_decorated', 'is_enabled', 'is_focused', 'is_fullscreen',
       'is_maximizable', 'is_maximized', 'is_minimizable', 'is_minimized', 'is_resizable', 'is_visible',
@@ -370,6 +398,14 @@ TEST_F(WindowCommands, TheDragRegionMovesMaximisesAndRestores) {
   EXPECT_EQ(s->restored.width, s->after_drag.width);
   EXPECT_EQ(s->restored.height, s->after_drag.height);
   EXPECT_EQ(s->restored.x, s->after_drag.x);
+}
+
+TEST_F(WindowCommands, TheDragRegionRules) {
+  const JsonValue expected = {{"deepChild", true},    {"deepLink", false},   {"plain", true},        {"plainChild", false},
+                              {"trueMark", true},     {"offChild", false},   {"roleChild", false},   {"tabMinus", true},
+                              {"tabZero", false},     {"editableOff", true}, {"editable", false},    {"markedButton", true},
+                              {"otherValue", false},  {"nowhere", false},    {"rightButton", false}, {"tripleClick", false}};
+  EXPECT_EQ(s->answers["grip"], expected);
 }
 
 TEST_F(WindowCommands, ButtonsInTheBarAreNoDragRegion) {
