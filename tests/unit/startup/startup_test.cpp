@@ -114,6 +114,8 @@ harbor::ApplicationContext test_context() {
   main.title = "Test";
   context.config.app.windows.push_back(main);
   context.config.plugins.insert_plugin_setting("second", harbor::JsonValue{{"key", "value"}});
+  // The updater registered by the setup hook needs its section.
+  context.config.plugins.insert_plugin_setting("updater", harbor::JsonValue{{"pubkey", "K"}});
   context.assets = std::make_shared<const harbor::FrontendAssets>();
   return context;
 }
@@ -256,7 +258,7 @@ TEST(Run, ACloseRefusedByTheHookKeepsTheWindow) {
 TEST(Run, ExitCodeAskedByTheApplicationEndsTheLoop) {
   auto builder = harbor::new_application_builder();
   builder.set_setup_hook([](ApplicationHandle& app) -> Result<void> {
-    app.exit(7);
+    (void)app.exit(7);
     return {};
   });
   auto code = harbor::run_application_loop(std::move(builder), test_context(), std::make_unique<harbor::platform::TestBackend>());

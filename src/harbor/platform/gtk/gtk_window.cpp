@@ -1,5 +1,7 @@
 #include "harbor/platform/gtk/gtk_window.h"
 
+#include "harbor/platform/gtk/gtk_menu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,14 +104,16 @@ void place(GtkWindow* window, const WindowSettings& settings) {
 
 class GtkNativeWindow final : public NativeWindow {
  public:
-  GtkNativeWindow(GtkWidget* window, GtkWidget* overlay, const WindowSettings& settings, WindowCallbacks callbacks,
-                  Guard guard)
+  GtkNativeWindow(GtkWidget* window, GtkWidget* box, GtkWidget* overlay, const WindowSettings& settings,
+                  WindowCallbacks callbacks, Guard guard)
       : m_window(window),
         m_overlay(overlay),
         m_maximizable(settings.maximizable),
         m_minimizable(settings.minimizable),
         m_callbacks(std::move(callbacks)),
         m_guard(std::move(guard)) {
+    m_menus = std::make_unique<MenuHost>(GTK_WINDOW(window), GTK_BOX(box), overlay,
+                                         [this] { return m_view ? m_view->widget() : nullptr; }, m_guard);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "button-release-event", G_CALLBACK(on_release), this);
@@ -119,6 +123,7 @@ class GtkNativeWindow final : public NativeWindow {
     if (m_move_watch) g_source_remove(m_move_watch);
     if (m_window) {
       g_signal_handlers_disconnect_by_data(m_window, this);
+      m_menus.reset();
       m_borders.reset();
       m_view.reset();
       gtk_widget_destroy(m_window);
@@ -166,6 +171,23 @@ class GtkNativeWindow final : public NativeWindow {
   std::string title() const override {
     const char* t = m_window ? gtk_window_get_title(GTK_WINDOW(m_window)) : nullptr;
     return t ? t : "";
+  }
+
+  // --- Menus: the bar sits above the overlay that holds the web view.
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
+    if (!m_menus) return make_error("window not found");
+    return m_menus->set_menu(bar, std::move(on_activate));
+  }
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override {
+    if (!m_menus) return make_error("window not found");
+    return m_menus->popup(items, at, std::move(on_activate));
+  }
+  void run_menu_action(MenuAction action) override {
+    if (m_menus) m_menus->run_action(action);
+  }
+  void show_about(const AboutFacts& facts) override {
+    if (m_menus) m_menus->show_about(facts);
   }
 
   void start_window_drag(int hit_code) override {
@@ -339,6 +361,7 @@ class GtkNativeWindow final : public NativeWindow {
     g_signal_handlers_disconnect_by_data(w->m_window, w);
     if (w->m_move_watch) g_source_remove(w->m_move_watch);
     w->m_move_watch = 0;
+    w->m_menus.reset();
     w->m_borders.reset();
     w->m_view.reset();
     w->m_window = nullptr;
@@ -365,6 +388,7 @@ class GtkNativeWindow final : public NativeWindow {
   Guard m_guard;
   std::unique_ptr<WebKitView> m_view;
   std::unique_ptr<ResizeBorders> m_borders;
+  std::unique_ptr<MenuHost> m_menus;
   bool m_dragging = false;
   Point m_move_from;
   guint m_move_watch = 0;
@@ -386,9 +410,12 @@ Result<std::unique_ptr<NativeWindow>> make_gtk_window(const WindowSettings& sett
   if (icon) set_icon(gtk_window, *icon);
   place(gtk_window, settings);
 
+  // A vertical box: a menu bar, when one is set, above the overlay with the web view.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(window), overlay);
-  auto native = std::make_unique<GtkNativeWindow>(window, overlay, settings, std::move(callbacks), std::move(guard));
+  gtk_box_pack_end(GTK_BOX(box), overlay, TRUE, TRUE, 0);
+  auto native = std::make_unique<GtkNativeWindow>(window, box, overlay, settings, std::move(callbacks), std::move(guard));
   if (webview)
     if (auto r = native->attach_webview(settings, std::move(*webview)); !r) return r.take_error();
   if (settings.maximized) gtk_window_maximize(gtk_window);
