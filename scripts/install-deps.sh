@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark
   xdg-utils
   clang-16
   libclang-rt-16-dev
-  llvm)
+  llvm
+  openbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

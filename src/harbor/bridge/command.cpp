@@ -97,6 +97,20 @@ Result<std::int32_t> Invoke::i32_arg(std::string_view name) const {
   return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected i32");
 }
 
+Result<double> Invoke::f64_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  if (!value->is_number()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected f64");
+  return value->get<double>();
+}
+
+Result<std::optional<std::string>> Invoke::optional_string_arg(std::string_view name) const {
+  auto value = optional_arg(name);
+  if (!value) return std::optional<std::string>();
+  if (!value->is_string()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a string");
+  return std::optional<std::string>(value->get<std::string>());
+}
+
 Result<std::shared_ptr<PageChannel>> Invoke::channel_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();

@@ -39,6 +39,10 @@ struct Invoke {
   /// A sequence of bytes (numbers from 0 to 255), read straight into bytes.
   Result<Bytes> bytes_arg(std::string_view name) const;
   Result<std::int32_t> i32_arg(std::string_view name) const;
+  /// A required JSON number, whole or with a fraction.
+  Result<double> f64_arg(std::string_view name) const;
+  /// An optional text: nothing when absent or null, an error for any other type.
+  Result<std::optional<std::string>> optional_string_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 

@@ -13,6 +13,8 @@ void register_core_modules(ApplicationHandle& app) {
   bridge.register_module("menu", handle_menu_command);
   bridge.register_module("path", handle_path_command);
   bridge.register_module("resources", handle_resources_command);
+  bridge.register_module("window", handle_window_command);
+  bridge.register_module("webview", handle_webview_command);
   bridge.register_module(std::string(bridge::kChannelStoreModule), handle_channel_store_command);
 }
 

@@ -1,5 +1,5 @@
 // The built-in command modules the bridge registers itself: app, event, image, menu,
-// path, resources, and the channel-fetch command's module.
+// path, resources, window, webview, and the channel-fetch command's module.
 #pragma once
 
 #include <span>
@@ -23,6 +23,11 @@ std::span<const CommandEntry> menu_commands();
 
 /// The path module's page script: the platform's path separator and list delimiter.
 std::string path_page_script();
+bool handle_window_command(bridge::Invoke& invoke);
+bool handle_webview_command(bridge::Invoke& invoke);
+
+std::span<const CommandEntry> window_commands();
+std::span<const CommandEntry> webview_commands();
 
 /// An image the host keeps for the pages: RGBA pixels, rows top to bottom.
 struct ImageResource;

@@ -13,6 +13,7 @@
 #include "harbor/platform/menu.h"
 #include "harbor/platform/single_instance.h"
 #include "harbor/platform/webview.h"
+#include "harbor/platform/window_ops.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform {
@@ -25,8 +26,8 @@ struct WindowCallbacks {
   std::function<void()> on_destroyed;
 };
 
-/// One top-level window of the backend.
-class NativeWindow {
+/// One top-level window of the backend; the window commands' operations are WindowOps'.
+class NativeWindow : public WindowOps {
  public:
   virtual ~NativeWindow() = default;
   virtual void show() = 0;

@@ -118,7 +118,7 @@ void check(bridge::Invoke& invoke) {
     if (!release) return call.reject(release.error().message);
     if (!*release) return call.resolve(JsonValue(nullptr));
     const ResourceId rid = resource_table(call.app, call.window_label)->add(*release);
-    call.resolve(describe_release(**release, rid));
+    call.resolve(describe_release(**release, rid));  // its members in their stated order
   });
 }
 

@@ -47,6 +47,12 @@ std::shared_ptr<Window> Application::get_window(const std::string& label) const 
   return it == m_windows.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> Application::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : m_windows) labels.push_back(label);
+  return labels;
+}
+
 namespace {
 
 // The first page: the front-end location for "index.html", other paths joined to it,

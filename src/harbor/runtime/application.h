@@ -51,6 +51,8 @@ class Application {
 
   /// Windows by label (event-loop thread).
   std::shared_ptr<Window> get_window(const std::string& label) const;
+  /// The labels of all windows (event-loop thread).
+  std::vector<std::string> window_labels() const;
   Result<std::shared_ptr<Window>> create_window(const WindowSettings& settings);
 
   /// Managed state, one value per type.

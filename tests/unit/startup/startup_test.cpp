@@ -114,6 +114,8 @@ harbor::ApplicationContext test_context() {
   main.title = "Test";
   context.config.app.windows.push_back(main);
   context.config.plugins.insert_plugin_setting("second", harbor::JsonValue{{"key", "value"}});
+  // The updater registered by the setup hook needs its section.
+  context.config.plugins.insert_plugin_setting("updater", harbor::JsonValue{{"pubkey", "K"}});
   context.assets = std::make_shared<const harbor::FrontendAssets>();
   return context;
 }

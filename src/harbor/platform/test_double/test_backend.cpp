@@ -86,8 +86,7 @@ TestWindow* TestBackend::live_window(std::size_t index) const {
 void TestBackend::request_close(std::size_t index) {
   post([this, index] {
     TestWindow* w = live_window(index);
-    if (!w) return;
-    if (!w->m_callbacks.on_close_requested || w->m_callbacks.on_close_requested()) w->destroy();
+    if (w) w->request_close();
   });
 }
 
@@ -111,6 +110,30 @@ bool TestWebView::scheme_request(const std::string& scheme, SchemeRequest reques
 
 void TestWebView::post_message(std::string body, std::optional<std::string> source_url) const {
   if (m_options.on_posted_message) m_options.on_posted_message({std::move(body), source_url.value_or(m_url)});
+}
+
+Result<bool> TestWindow::flag(WindowFlag which) const {
+  switch (which) {
+    case WindowFlag::Minimized: return minimized;
+    case WindowFlag::Maximized: return maximized;
+    case WindowFlag::Focused: return focused;
+    case WindowFlag::Resizable: return resizable;
+    case WindowFlag::Maximizable: return maximizable;
+    case WindowFlag::Visible: return visible;
+    case WindowFlag::Minimizable:
+    case WindowFlag::Closable:
+    case WindowFlag::Enabled: return true;
+    default: return false;
+  }
+}
+
+// The monitor holding the window's top-left corner.
+Result<std::optional<MonitorRecord>> TestWindow::current_monitor() const {
+  return monitor_holding(monitor_list, outer.position.x, outer.position.y);
+}
+
+void TestWindow::request_close() {
+  if (!m_callbacks.on_close_requested || m_callbacks.on_close_requested()) destroy();
 }
 
 TestWindow::~TestWindow() {

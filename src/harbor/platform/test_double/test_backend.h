@@ -132,6 +132,19 @@ class TestWindow final : public NativeWindow {
   TestWebView& test_webview() { return m_webview; }
   std::string title() const override { return m_title; }
 
+  Result<PhysicalRect> area(WindowArea which) const override { return which == WindowArea::Inner ? inner : outer; }
+  Result<double> scale_factor() const override { return scale; }
+  Result<bool> flag(WindowFlag which) const override;
+  std::string theme() const override { return dark ? "dark" : "light"; }
+  Result<std::vector<MonitorRecord>> monitors() const override { return monitor_list; }
+  Result<std::optional<MonitorRecord>> current_monitor() const override;
+  Result<CursorPosition> cursor_position() const override { return cursor; }
+  Result<PhysicalRect> webview_area() const override { return PhysicalRect{{0, 0}, inner.size}; }
+  void minimize() override { minimized = true; }
+  void maximize() override { maximized = true; }
+  void unmaximize() override { maximized = false; }
+  void request_close() override;
+  void start_window_drag(int hit_code) override { drags.push_back(hit_code); }
   Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
     menu_bar = bar;
     m_on_menu = std::move(on_activate);
@@ -162,6 +175,16 @@ class TestWindow final : public NativeWindow {
   bool visible = false;
   bool focused = false;
   bool minimized = false;
+  bool maximized = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool dark = false;
+  double scale = 1.0;
+  PhysicalRect inner{{100, 50}, {1280, 800}};
+  PhysicalRect outer{{100, 50}, {1280, 800}};
+  std::vector<MonitorRecord> monitor_list;
+  CursorPosition cursor;
+  std::vector<int> drags;  // hit codes of the drags asked for
 
  private:
   friend class TestBackend;

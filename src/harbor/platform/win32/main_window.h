@@ -53,6 +53,18 @@ class MainWindow final : public NativeWindow {
   WebView* webview() override { return nullptr; }
   void start_window_drag(int hit_code) override;
 
+  Result<PhysicalRect> area(WindowArea which) const override;
+  Result<double> scale_factor() const override;
+  Result<bool> flag(WindowFlag which) const override;
+  std::string theme() const override;
+  Result<std::vector<MonitorRecord>> monitors() const override;
+  Result<std::optional<MonitorRecord>> current_monitor() const override;
+  Result<CursorPosition> cursor_position() const override;
+  Result<PhysicalRect> webview_area() const override;
+  void minimize() override;
+  void maximize() override;
+  void unmaximize() override;
+  void request_close() override;
   // --- Menus: an HMENU on this window (win32_menu.h).
   Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override;
   Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
@@ -74,6 +86,7 @@ class MainWindow final : public NativeWindow {
   HICON m_icon = nullptr;
   bool m_decorations;
   bool m_resizable;
+  bool m_closable;
   bool m_shadow;
   double m_min_width;
   double m_min_height;
@@ -83,6 +96,15 @@ class MainWindow final : public NativeWindow {
   bool m_drag_running = false;
   std::unique_ptr<MenuHost> m_menus;
 };
+
+/// The record of one monitor: its device name, rectangles and scale (its DPI over 96).
+MonitorRecord monitor_record(HMONITOR monitor);
+
+/// Every monitor of the desktop, in the system's order.
+std::vector<MonitorRecord> desktop_monitors();
+
+/// The "light" or "dark" choice of the user's apps setting (AppsUseLightTheme).
+std::string apps_theme();
 
 /// An HICON made from RGBA pixels (nullptr on failure).
 HICON icon_from_image(const IconImage& icon);
