@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "harbor/platform/os.h"
 #include "harbor/platform/test_double/test_backend.h"
@@ -103,6 +104,22 @@ TEST(ContextThread, AFatalStopOnTheThreadIsHandedToTheJoin) {
   auto outcome = thread->join();
   ASSERT_EQ(outcome.index(), 1u);
   EXPECT_EQ(std::get<1>(outcome).message, "broken constant");
+}
+
+TEST(ContextThread, AnyOtherExceptionOnTheThreadEndsAsAFatalStopToo) {
+  auto thrown = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int {
+    throw std::runtime_error("bad table");
+  });
+  ASSERT_TRUE(thrown.ok());
+  auto outcome = thrown->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "bad table");
+
+  auto odd = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int { throw 7; });
+  ASSERT_TRUE(odd.ok());
+  outcome = odd->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "the thread ended with an unknown exception");
 }
 
 // A context with one window "main" and no rules, for runs on the test double.
