@@ -91,7 +91,10 @@ class DeepLinkForwarding : public ::testing::Test {
  protected:
   void SetUp() override {
     h.open_window();
-    ASSERT_TRUE(harbor::events::listen(*h.handle, "main", std::string(kNewUrlEvent), JsonValue{{"kind", "Any"}}, 5));
+    std::optional<harbor::Result<std::uint32_t>> listened;
+    harbor::events::listen(*h.handle, "main", std::string(kNewUrlEvent), JsonValue{{"kind", "Any"}}, 5,
+                           [&](harbor::Result<std::uint32_t> r) { listened.emplace(std::move(r)); });
+    ASSERT_TRUE(listened && listened->ok());
     h.drain();
     h.view().clear_scripts();
   }

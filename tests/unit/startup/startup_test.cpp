@@ -10,6 +10,7 @@
 #include "harbor/runtime/application.h"
 #include "harbor/runtime/thread.h"
 #include "harbor/support/z85.h"
+#include "quorvane/context/build_context.h"
 #include "quorvane/start.h"
 
 namespace {
@@ -179,7 +180,12 @@ TEST(Run, SetupHookRegistersUpdaterThenProcess) {
     test_backend->request_close(0);
     return r;
   });
-  auto code = harbor::run_application_loop(std::move(builder), test_context(), std::move(backend));
+  // The updater needs its section: the compiled-in one.
+  auto context = test_context();
+  const auto compiled = quorvane::build_application_context({});
+  ASSERT_NE(compiled.config.plugins.find("updater"), nullptr);
+  context.config.plugins.insert_plugin_setting("updater", *compiled.config.plugins.find("updater"));
+  auto code = harbor::run_application_loop(std::move(builder), std::move(context), std::move(backend));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"single-instance", "deep-link", "opener", "updater", "process"}));
 }
