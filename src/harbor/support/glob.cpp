@@ -12,14 +12,16 @@ struct AnyChar {};        // "?"
 struct AnySequence {};    // "*", and "**" as the last component
 struct AnyComponents {};  // "**/": zero or more whole components
 struct CharSet {
+  // Bytes compare as unsigned: a range may end in a byte of a UTF-8 sequence.
   struct Range {
-    char first, last;
+    unsigned char first, last;
   };
   std::vector<Range> ranges;
   bool negated = false;
   bool contains(char c) const {
+    const auto byte = static_cast<unsigned char>(c);
     bool hit = false;
-    for (const Range& r : ranges) hit = hit || (c >= r.first && c <= r.last);
+    for (const Range& r : ranges) hit = hit || (byte >= r.first && byte <= r.last);
     return hit != negated;
   }
 };
@@ -36,9 +38,9 @@ Result<CharSet> parse_set(std::string_view pattern, std::size_t& i) {
   }
   std::size_t start = j;
   while (j < pattern.size() && (pattern[j] != ']' || j == start)) {
-    char first = pattern[j];
+    const auto first = static_cast<unsigned char>(pattern[j]);
     if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
-      char last = pattern[j + 2];
+      const auto last = static_cast<unsigned char>(pattern[j + 2]);
       if (last < first) return make_error("invalid range in glob pattern: " + std::string(pattern));
       set.ranges.push_back({first, last});
       j += 3;

@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"[mM]ain", "Main", true}, GlobCase{"[mM]ain", "gain", false}, GlobCase{"[!m]ain", "gain", true},
         GlobCase{"[!m]ain", "main", false}, GlobCase{"[a-c-]", "-", true}, GlobCase{"[]]", "]", true},
         GlobCase{"[!]]", "]", false}, GlobCase{"[*]", "*", true}, GlobCase{"[*]", "x", false},
+        // Bytes compare unsigned: a range may end in (or hold) a byte of a UTF-8 sequence.
+        GlobCase{"[a-\xff]", "\xc3", true}, GlobCase{"[a-\xff]", "b", true}, GlobCase{"[a-\xff]", "A", false},
+        GlobCase{"[\x80-\xbf]", "\xa9", true}, GlobCase{"[\x80-\xbf]", "z", false},
         // "**" as a whole component: any number of components.
         GlobCase{"**", "", true}, GlobCase{"**", "a/b/c", true}, GlobCase{"a/**", "a/b/c", true},
         GlobCase{"a/**", "b/c", false}, GlobCase{"**/main", "main", true}, GlobCase{"**/main", "x/y/main", true},
@@ -74,7 +77,7 @@ TEST(GlobMatch, LongLabels) {
 }
 
 TEST(GlobSyntax, RejectsMalformedPatterns) {
-  for (const char* bad : {"[", "win[0-9", "[]", "[!]", "a**", "**a", "a/**b", "***", "a/***/b", "[z-a]"}) {
+  for (const char* bad : {"[", "win[0-9", "[]", "[!]", "a**", "**a", "a/**b", "***", "a/***/b", "[z-a]", "[\xff-a]"}) {
     auto glob = compile_glob_pattern(bad);
     EXPECT_FALSE(glob.ok()) << "pattern \"" << bad << "\" compiled";
     if (!glob.ok()) EXPECT_FALSE(glob.error().message.empty());

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "harbor/platform/os.h"
 #include "harbor/platform/test_double/test_backend.h"
 #include "harbor/runtime/application.h"
 #include "harbor/runtime/thread.h"
 #include "harbor/support/z85.h"
+#include "quorvane/context/build_context.h"
 #include "quorvane/start.h"
 
 namespace {
@@ -105,6 +107,22 @@ TEST(ContextThread, AFatalStopOnTheThreadIsHandedToTheJoin) {
   EXPECT_EQ(std::get<1>(outcome).message, "broken constant");
 }
 
+TEST(ContextThread, AnyOtherExceptionOnTheThreadEndsAsAFatalStopToo) {
+  auto thrown = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int {
+    throw std::runtime_error("bad table");
+  });
+  ASSERT_TRUE(thrown.ok());
+  auto outcome = thrown->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "bad table");
+
+  auto odd = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int { throw 7; });
+  ASSERT_TRUE(odd.ok());
+  outcome = odd->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "the thread ended with an unknown exception");
+}
+
 // A context with one window "main" and no rules, for runs on the test double.
 harbor::ApplicationContext test_context() {
   harbor::ApplicationContext context;
@@ -164,9 +182,11 @@ TEST(Run, SetupHookRegistersUpdaterThenProcess) {
     test_backend->request_close(0);
     return r;
   });
-  // The updater's setup needs its section (without one the setup fails, as it should).
+  // The updater needs its section: the compiled-in one.
   auto context = test_context();
-  context.config.plugins.insert_plugin_setting("updater", harbor::JsonValue{{"pubkey", "KEY"}});
+  const auto compiled = quorvane::build_application_context({});
+  ASSERT_NE(compiled.config.plugins.find("updater"), nullptr);
+  context.config.plugins.insert_plugin_setting("updater", *compiled.config.plugins.find("updater"));
   auto code = harbor::run_application_loop(std::move(builder), std::move(context), std::move(backend));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"single-instance", "deep-link", "opener", "updater", "process"}));

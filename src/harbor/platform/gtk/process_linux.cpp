@@ -1,4 +1,4 @@
-// The process's own executable, arguments and directory, and the start of a detached one.
+// The process's own executable and arguments, and the start of a detached one.
 #include <spawn.h>
 #include <unistd.h>
 
@@ -46,16 +46,6 @@ std::vector<std::string> process_arguments() {
     start = end + 1;
   }
   return args;
-}
-
-std::string working_directory() {
-  std::string buffer(256, '\0');
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
 }
 
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args) {

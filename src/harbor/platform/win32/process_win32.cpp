@@ -1,4 +1,4 @@
-// The process's own executable, arguments and directory, and the start of a detached one.
+// The process's own executable and arguments, and the start of a detached one.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -68,15 +68,6 @@ std::vector<std::string> process_arguments() {
   for (int i = 0; i < count; ++i) args.push_back(to_utf8(list[i], wcslen(list[i])));
   LocalFree(list);
   return args;
-}
-
-std::string working_directory() {
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0) return {};
-  std::wstring buffer(needed, L'\0');
-  const DWORD n = GetCurrentDirectoryW(needed, buffer.data());
-  if (n == 0 || n >= needed) return {};
-  return to_utf8(buffer.data(), n);
 }
 
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args) {
