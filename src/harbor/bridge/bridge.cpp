@@ -265,6 +265,7 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   options.init_scripts.emplace_back(page_scripts::init);
   options.init_scripts.push_back(std::move(combined));
   options.init_scripts.push_back(fill(page_scripts::transport, "__HARBOR_CALL_KEY__", js_string(Bridge::of(app).call_key())));
+  options.init_scripts.push_back(modules::path_page_script());
   for (const auto& script : app.app().plugin_page_scripts()) options.init_scripts.push_back(script);
 
   const std::string label = settings.label;

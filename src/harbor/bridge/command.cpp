@@ -5,9 +5,7 @@
 
 namespace harbor::bridge {
 
-namespace {
-
-std::string type_name(const JsonValue& value) {
+std::string json_type_name(const JsonValue& value) {
   switch (value.type()) {
     case JsonValue::value_t::null: return "null";
     case JsonValue::value_t::boolean: return "boolean";
@@ -18,8 +16,6 @@ std::string type_name(const JsonValue& value) {
     default: return "integer";
   }
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> as_u32(const JsonValue& value) {
   if (value.is_number_unsigned()) {
@@ -53,7 +49,7 @@ Result<const JsonValue&> Invoke::arg(std::string_view name) const {
     auto it = body.json().find(name);
     if (it != body.json().end() && !it->is_null()) return *it;
   } else if (!body.is_raw() && !body.json().is_null()) {
-    return invalid_arg(name, "invalid type: " + type_name(body.json()) + ", expected a map of arguments");
+    return invalid_arg(name, "invalid type: " + json_type_name(body.json()) + ", expected a map of arguments");
   }
   return make_error("command " + command + " missing required key " + std::string(name));
 }
@@ -68,7 +64,7 @@ const JsonValue* Invoke::optional_arg(std::string_view name) const {
 Result<std::string> Invoke::string_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
-  if (!value->is_string()) return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected a string");
+  if (!value->is_string()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a string");
   return value->get<std::string>();
 }
 
@@ -76,7 +72,7 @@ Result<std::uint32_t> Invoke::u32_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
   if (auto n = as_u32(*value)) return *n;
-  return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected u32");
+  return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected u32");
 }
 
 Result<Bytes> Invoke::bytes_arg(std::string_view name) const {
@@ -86,6 +82,19 @@ Result<Bytes> Invoke::bytes_arg(std::string_view name) const {
   auto bytes = byte_array(*value);
   if (!bytes) return invalid_arg(name, "invalid value: expected u8");
   return std::move(*bytes);
+}
+
+Result<std::int32_t> Invoke::i32_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  if (value->is_number_integer()) {
+    const bool in_range = value->is_number_unsigned() ? value->get<std::uint64_t>() <= INT32_MAX
+                                                      : value->get<std::int64_t>() >= INT32_MIN &&
+                                                            value->get<std::int64_t>() <= INT32_MAX;
+    if (in_range) return static_cast<std::int32_t>(value->get<std::int64_t>());
+    return invalid_arg(name, "invalid value: integer `" + value->dump() + "`, expected i32");
+  }
+  return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected i32");
 }
 
 Result<std::shared_ptr<PageChannel>> Invoke::channel_arg(std::string_view name) const {

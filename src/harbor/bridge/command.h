@@ -38,6 +38,7 @@ struct Invoke {
   Result<std::uint32_t> u32_arg(std::string_view name) const;
   /// A sequence of bytes (numbers from 0 to 255), read straight into bytes.
   Result<Bytes> bytes_arg(std::string_view name) const;
+  Result<std::int32_t> i32_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 
@@ -54,6 +55,9 @@ struct Invoke {
 /// A module's handler. Returns false when it does not know the command name, which the
 /// dispatch answers with "Command {} not found".
 using CommandHandler = std::function<bool(Invoke&)>;
+
+/// The JSON reader's name of a value's type in argument texts ("string", "sequence", "map").
+std::string json_type_name(const JsonValue& value);
 
 /// Checks a JSON value as an unsigned 32-bit number.
 std::optional<std::uint32_t> as_u32(const JsonValue& value);

@@ -37,6 +37,12 @@ Result<JsonValue> new_image(const bridge::Invoke& invoke) {
 
 }  // namespace
 
+Result<IconImage> image_pixels(const ApplicationHandle& app, const std::string& window_label, std::uint32_t rid) {
+  auto image = resource_table(app, window_label)->get<ImageResource>(rid);
+  if (!image) return image.take_error();
+  return IconImage{(*image)->rgba, (*image)->width, (*image)->height};
+}
+
 bool handle_image_command(bridge::Invoke& invoke) {
   const std::string& c = invoke.command;
   if (c == "new") {

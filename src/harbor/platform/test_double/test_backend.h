@@ -36,6 +36,14 @@ class TestBackend final : public Backend {
   /// Asks window `index` to close, as a user would.
   void request_close(std::size_t index);
 
+  /// Stands in for this machine's single-instance objects: always a first instance,
+  /// whose receiver a test reaches through deliver_hand_over.
+  std::unique_ptr<SingleInstanceClaim> claim_single_instance(const SingleInstanceNames& names) override;
+  /// The names of the last claim.
+  const std::optional<SingleInstanceNames>& claimed_names() const { return m_claimed; }
+  /// Hands a message to the receiver, as a second start would; nothing when none listens.
+  std::optional<std::intptr_t> deliver_hand_over(const HandOverMessage& message);
+
  protected:
   int run_impl(std::function<void()> on_ready) override;
   void post_impl(std::function<void()> task) override;
@@ -53,6 +61,8 @@ class TestBackend final : public Backend {
   std::shared_ptr<Journal> m_created = std::make_shared<Journal>();
   std::vector<TestWindow*> m_live;
   std::optional<std::string> m_window_failure;
+  std::optional<SingleInstanceNames> m_claimed;
+  std::shared_ptr<HandOverReceiver> m_receiver;
 };
 
 /// A web view without an engine: records the scripts it is asked to evaluate and lets a
@@ -122,6 +132,33 @@ class TestWindow final : public NativeWindow {
   TestWebView& test_webview() { return m_webview; }
   std::string title() const override { return m_title; }
 
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
+    menu_bar = bar;
+    m_on_menu = std::move(on_activate);
+    return {};
+  }
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override {
+    popups.push_back({items, at});
+    m_on_popup = std::move(on_activate);
+    return {};
+  }
+  void run_menu_action(MenuAction action) override { menu_actions.push_back(action); }
+  void show_about(const AboutFacts& facts) override { about_shown.push_back(facts); }
+  /// Plays a click on an item of the menu bar, or of the last pop-up.
+  void activate_menu_item(std::uint32_t token, bool in_popup = false) {
+    if (auto& handler = in_popup ? m_on_popup : m_on_menu) handler(token);
+  }
+
+  struct Popup {
+    std::vector<MenuNode> items;
+    std::optional<MenuPosition> at;
+  };
+  std::optional<std::vector<MenuNode>> menu_bar;
+  std::vector<Popup> popups;
+  std::vector<MenuAction> menu_actions;
+  std::vector<AboutFacts> about_shown;
+
   bool visible = false;
   bool focused = false;
   bool minimized = false;
@@ -134,6 +171,7 @@ class TestWindow final : public NativeWindow {
   WindowCallbacks m_callbacks;
   TestWebView m_webview;
   bool m_destroyed = false;
+  MenuActivated m_on_menu, m_on_popup;
 };
 
 }  // namespace harbor::platform
