@@ -33,15 +33,23 @@ bool BridgeBody::is_container() const {
   return json().is_object() || json().is_array();
 }
 
-std::string single_quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+namespace {
+
+void append_single_quoted(std::string& out, std::string_view text) {
   out += '\'';
   for (char c : text) {
     if (c == '\\' || c == '\'') out += '\\';
     out += c;
   }
   out += '\'';
+}
+
+}  // namespace
+
+std::string single_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_single_quoted(out, text);
   return out;
 }
 
@@ -95,12 +103,9 @@ std::string json_expression(std::string text, bool large) {
   // One allocation: these texts can be as large as a whole answer.
   std::string out;
   out.reserve(text.size() + escapes + 14);
-  out += "JSON.parse('";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
-  out += "')";
+  out += "JSON.parse(";
+  append_single_quoted(out, text);
+  out += ')';
   return out;
 }
 
