@@ -101,7 +101,7 @@ int main() {
   builder.set_setup_hook([](harbor::ApplicationHandle& app) -> harbor::Result<void> {
     if (auto r = app.register_plugin(harbor::plugins::init_process_plugin()); !r) return r;
     const bool restart = std::getenv("HARBOR_PROBE_RESTART") && !record_has_start();
-    record("start", harbor::platform::current_directory(), harbor::platform::process_arguments());
+    record("start", harbor::platform::working_directory(), harbor::platform::process_arguments());
     if (restart) request_restart(app);
     return {};
   });

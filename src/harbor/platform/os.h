@@ -43,7 +43,7 @@ const std::optional<std::string>& starting_executable_path();
 /// line by the standard rules, unpaired surrogates as U+FFFD).
 std::vector<std::string> process_arguments();
 /// The current working directory (UTF-8 on Windows); empty when it cannot be read.
-std::string current_directory();
+std::string working_directory();
 /// Starts `path` with `args` (argument list without the program path), inheriting the
 /// working directory and environment, and does not wait for it.
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args);

@@ -34,7 +34,7 @@ platform::SingleInstanceNames single_instance_names(const std::string& identifie
   } else {
     claim.allow_foreground();
     const std::vector<std::string> args = platform::process_arguments();
-    const std::string payload = build_hand_over_payload(platform::current_directory(), args);
+    const std::string payload = build_hand_over_payload(platform::working_directory(), args);
     const auto outcome = claim.send(kHandOverForm, payload, kSendTimeoutMs);
     if (!outcome.delivered)
       log::warn(kLogTarget, "single_instance failed to forward arguments to the running instance within " +

@@ -1,5 +1,6 @@
 // The deep-link plugin: settings, the link taken from a command line and its event,
 // "get_current", and the registry commands' argument rule.
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "harbor/events/listeners.h"
@@ -91,8 +92,11 @@ class DeepLinkForwarding : public ::testing::Test {
  protected:
   void SetUp() override {
     h.open_window();
-    ASSERT_TRUE(harbor::events::listen(*h.handle, "main", std::string(kNewUrlEvent), JsonValue{{"kind", "Any"}}, 5));
+    std::optional<harbor::Result<std::uint32_t>> listened;
+    harbor::events::listen(*h.handle, "main", std::string(kNewUrlEvent), JsonValue{{"kind", "Any"}}, 5,
+                           [&](harbor::Result<std::uint32_t> r) { listened.emplace(std::move(r)); });
     h.drain();
+    ASSERT_TRUE(listened && *listened);
     h.view().clear_scripts();
   }
   // The payloads of "deep-link://new-url" sent to the page since the last look.

@@ -162,7 +162,10 @@ TEST(Run, SetupHookRegistersUpdaterThenProcess) {
     test_backend->request_close(0);
     return r;
   });
-  auto code = harbor::run_application_loop(std::move(builder), test_context(), std::move(backend));
+  auto context = test_context();
+  context.config.plugins.insert_plugin_setting(
+      "updater", harbor::JsonValue{{"pubkey", "a key"}, {"endpoints", {"https://updates.example/latest.json"}}});
+  auto code = harbor::run_application_loop(std::move(builder), std::move(context), std::move(backend));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"single-instance", "deep-link", "opener", "updater", "process"}));
 }

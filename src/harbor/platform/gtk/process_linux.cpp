@@ -48,7 +48,7 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
-std::string current_directory() {
+std::string working_directory() {
   std::string buffer(256, '\0');
   while (!getcwd(buffer.data(), buffer.size())) {
     if (errno != ERANGE) return {};

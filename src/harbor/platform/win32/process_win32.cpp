@@ -70,7 +70,7 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
-std::string current_directory() {
+std::string working_directory() {
   const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return {};
   std::wstring buffer(needed, L'\0');
