@@ -71,8 +71,7 @@ Result<void> deliver(const ApplicationHandle& app, const std::string& event, con
   if (targets.empty()) return {};
   auto payload_json = bridge::json_text(payload);
   if (!payload_json) return payload_json.take_error();
-  const bool large = payload_json->size() > bridge::kJsonParseThreshold;
-  const std::string expression = bridge::json_expression(std::move(payload_json).value(), large);
+  const std::string expression = bridge::json_expression(std::move(payload_json).value());
   for (const auto& [webview, ids] : targets) bridge::evaluate_in_webview(app, webview, emit_script(event, expression, ids));
   return {};
 }
