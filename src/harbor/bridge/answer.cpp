@@ -1,5 +1,7 @@
 #include "harbor/bridge/answer.h"
 
+#include <algorithm>
+
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/channel.h"
 #include "harbor/bridge/names.h"
@@ -31,15 +33,23 @@ bool BridgeBody::is_container() const {
   return json().is_object() || json().is_array();
 }
 
-std::string single_quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+namespace {
+
+void append_single_quoted(std::string& out, std::string_view text) {
   out += '\'';
   for (char c : text) {
     if (c == '\\' || c == '\'') out += '\\';
     out += c;
   }
   out += '\'';
+}
+
+}  // namespace
+
+std::string single_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_single_quoted(out, text);
   return out;
 }
 
@@ -88,9 +98,15 @@ std::string run_callback(CallbackId id, const std::string& value) {
 std::string json_expression(std::string text, bool large) {
   const bool container = !text.empty() && (text.front() == '{' || text.front() == '[');
   if (!container || (!large && text.find("\"__proto__\"") == std::string::npos)) return text;
-  std::string literal = single_quoted(text);
-  if (literal.size() > kMaxScriptLiteral) return text;
-  return "JSON.parse(" + literal + ")";
+  const auto escapes = static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return c == '\\' || c == '\''; }));
+  if (text.size() + escapes + 2 > kMaxScriptLiteral) return text;
+  // One allocation: these texts can be as large as a whole answer.
+  std::string out;
+  out.reserve(text.size() + escapes + 14);
+  out += "JSON.parse(";
+  append_single_quoted(out, text);
+  out += ')';
+  return out;
 }
 
 namespace {

@@ -4,6 +4,28 @@
 
 namespace harbor::bridge {
 
+namespace {
+
+void empty_containers(JsonValue& value) {
+  if (value.is_array()) {
+    auto& elements = value.get_ref<JsonValue::array_t&>();
+    for (JsonValue& e : elements)
+      if (e.is_structured()) empty_containers(e);
+    elements.clear();
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<JsonValue::object_t&>();
+    for (auto& [name, e] : members)
+      if (e.is_structured()) empty_containers(e);
+    members.clear();
+  }
+}
+
+}  // namespace
+
+BridgeBody::~BridgeBody() {
+  if (auto* json = std::get_if<JsonValue>(&m_value); json && json->is_structured()) empty_containers(*json);
+}
+
 bool CommandResolver::respond(BridgeResponse response) {
   std::optional<Responder> responder;
   {

@@ -29,6 +29,14 @@ class BridgeBody {
   BridgeBody(JsonValue json) : m_value(std::move(json)) {}      // NOLINT: implicit by design
   BridgeBody(Bytes raw) : m_value(std::move(raw)) {}            // NOLINT: implicit by design
   BridgeBody(AnswerJson ordered) : m_value(std::move(ordered)) {}  // NOLINT: implicit by design
+  BridgeBody(const BridgeBody&) = default;
+  BridgeBody(BridgeBody&&) noexcept = default;
+  BridgeBody& operator=(const BridgeBody&) = default;
+  BridgeBody& operator=(BridgeBody&&) noexcept = default;
+  /// Empties arrays and objects innermost first: the library's own destruction moves every
+  /// element of a container into a second vector first, doubling a large body's memory at
+  /// its end. Bodies from pages are at most kMaxNestingDepth deep.
+  ~BridgeBody();
 
   bool is_raw() const { return m_value.index() == 1; }
   bool is_ordered() const { return m_value.index() == 2; }

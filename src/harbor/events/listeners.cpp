@@ -55,8 +55,15 @@ std::atomic<std::uint32_t> g_listener_ids{0};
 std::string listeners_object() { return "window['__internal_unstable_listeners_object_id__']"; }
 
 std::string emit_script(const std::string& event, const std::string& payload, const std::vector<std::uint32_t>& ids) {
-  return "(function () { var dispatch = window['__internal_unstable_listeners_function_id__']; if (dispatch) dispatch({event: " +
-         bridge::single_quoted(event) + ", payload: " + payload + "}, " + JsonValue(ids).dump() + ") })()";
+  const std::string head = "(function () { var dispatch = window['__internal_unstable_listeners_function_id__']; if (dispatch) dispatch({event: " +
+                           bridge::single_quoted(event) + ", payload: ";
+  const std::string tail = "}, " + JsonValue(ids).dump() + ") })()";
+  std::string out;
+  out.reserve(head.size() + payload.size() + tail.size());  // the payload may be large: copied once
+  out += head;
+  out += payload;
+  out += tail;
+  return out;
 }
 
 Result<void> deliver(const ApplicationHandle& app, const std::string& event, const JsonValue& payload,
@@ -64,8 +71,7 @@ Result<void> deliver(const ApplicationHandle& app, const std::string& event, con
   if (targets.empty()) return {};
   auto payload_json = bridge::json_text(payload);
   if (!payload_json) return payload_json.take_error();
-  const bool large = payload_json->size() > bridge::kJsonParseThreshold;
-  const std::string expression = bridge::json_expression(std::move(payload_json).value(), large);
+  const std::string expression = bridge::json_expression(std::move(payload_json).value());
   for (const auto& [webview, ids] : targets) bridge::evaluate_in_webview(app, webview, emit_script(event, expression, ids));
   return {};
 }

@@ -45,6 +45,25 @@ TEST(DecodeJson, EveryFailureIsAnErrorText) {
   }
 }
 
+// Large texts are read twice (array sizes first): the value is the same as the library's.
+TEST(DecodeJson, LargeTextsGiveTheSameValue) {
+  JsonValue expected = JsonValue::array();
+  for (int i = 0; i < 40000; ++i)
+    expected.push_back({{"i", i}, {"f", i * 0.5}, {"s", "x\"y"}, {"a", JsonValue::array({i, nullptr, true, JsonValue::array()})}, {"o", JsonValue::object()}});
+  const std::string text = expected.dump();
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  auto value = bridge::decode_json(text, bridge::kMaxNestingDepth);
+  ASSERT_TRUE(value.ok()) << value.error().message;
+  EXPECT_EQ(*value, expected);
+  EXPECT_EQ(value->at(7).at("a").get_ref<const JsonValue::array_t&>().capacity(), 4u);  // sized, not grown
+  auto deep = bridge::decode_json("[" + text + "," + nested(200) + "]", bridge::kMaxNestingDepth);
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().message, "JSON nested deeper than 128 levels");
+  auto overflow = bridge::decode_json("[" + text + ",1e400]", bridge::kMaxNestingDepth);
+  ASSERT_FALSE(overflow.ok());
+  EXPECT_NE(overflow.error().message.find("number overflow"), std::string::npos);
+}
+
 class HostileInput : public ::testing::Test {
  protected:
   void SetUp() override {
