@@ -110,6 +110,7 @@ struct Outcome {
   JsonValue results;
   int exit_code = -1;
   bool bar_above_view = false;
+  bool accelerator_bound = false;
   std::optional<std::pair<int, int>> popup_origin, expected_popup_origin;
 };
 
@@ -188,6 +189,12 @@ class MenusAndPathsInAPage : public ::testing::Test {
           gtk_widget_get_allocation(view, &v);
           s_outcome->bar_above_view = b.height > 0 && b.y + b.height <= v.y;
         }
+        // "Ctrl+H" of the "Hello" item is a GTK accelerator of the window.
+        for (GSList* g = gtk_accel_groups_from_object(G_OBJECT(toplevel)); g; g = g->next) {
+          guint n = 0;
+          gtk_accel_group_query(GTK_ACCEL_GROUP(g->data), GDK_KEY_h, GDK_CONTROL_MASK, &n);
+          if (n > 0) s_outcome->accelerator_bound = true;
+        }
         if (bar) click_through(bar, path);
       } else if (invoke.command == "click_popup") {
         GtkWidget* menu = nullptr;
@@ -247,6 +254,7 @@ TEST_F(MenusAndPathsInAPage, ClicksOnTheMenuBarAndThePopupReachTheItemsChannels)
   EXPECT_EQ(r["previous"], nullptr);
   EXPECT_EQ(r["clicks"], JsonValue::array({"hello", "inspect"}));
   EXPECT_TRUE(s_outcome->bar_above_view);
+  EXPECT_TRUE(s_outcome->accelerator_bound);
 }
 
 TEST_F(MenusAndPathsInAPage, ThePopupOpensWhereThePageAsked) {

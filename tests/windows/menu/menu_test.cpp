@@ -9,28 +9,19 @@
 #include <vector>
 
 #include "harbor/platform/win32/main_window.h"
+#include "window_support.h"
 
 namespace harbor::platform::win32 {
 namespace {
 
-std::unique_ptr<MainWindow> make_window() {
+std::unique_ptr<MainWindow> make_menu_window() {
   WindowSettings settings;
   settings.label = "main";
   settings.title = "menus";
   settings.width = 640.0;
   settings.height = 480.0;
   settings.visible = true;
-  auto window = MainWindow::create(settings, std::nullopt, {}, [](const std::function<void()>& f) { f(); });
-  EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error().message);
-  return window.ok() ? std::move(window).value() : nullptr;
-}
-
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  return make_window(settings);
 }
 
 struct ItemFacts {
@@ -79,7 +70,7 @@ std::vector<MenuNode> file_menu() {
 }
 
 TEST(Win32Menu, TheBarIsTheWindowsHmenuAndCommandsReachTheHandler) {
-  auto window = make_window();
+  auto window = make_menu_window();
   ASSERT_TRUE(window);
   std::vector<std::uint32_t> activated;
   ASSERT_TRUE(window->set_menu(file_menu(), [&](std::uint32_t token) { activated.push_back(token); }));
@@ -132,7 +123,7 @@ void CALLBACK choose_second_item(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST(Win32Menu, APopupIsChosenFrom) {
-  auto window = make_window();
+  auto window = make_menu_window();
   ASSERT_TRUE(window);
   SetForegroundWindow(window->hwnd());
   std::vector<std::uint32_t> activated;
