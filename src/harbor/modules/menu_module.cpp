@@ -32,35 +32,35 @@ struct PredefinedItem {
   std::string_view text;  // empty: not shown
 };
 constexpr std::array<PredefinedItem, 29> kPredefined = {{
-    {"Separator", MenuAction::None, "-"},
-    {"SectionHeader", MenuAction::None, "-"},
+    {"Separator", MenuAction::NoAction, "-"},
+    {"SectionHeader", MenuAction::NoAction, "-"},
     {"Copy", MenuAction::Copy, "Copy"},
     {"Cut", MenuAction::Cut, "Cut"},
     {"Paste", MenuAction::Paste, "Paste"},
-    {"PasteAndMatchStyle", MenuAction::None, ""},
+    {"PasteAndMatchStyle", MenuAction::NoAction, ""},
     {"Delete", MenuAction::Delete, "Delete"},
     {"SelectAll", MenuAction::SelectAll, "Select All"},
     {"Undo", MenuAction::Undo, "Undo"},
     {"Redo", MenuAction::Redo, "Redo"},
     {"Minimize", MenuAction::Minimize, "Minimize"},
     {"Maximize", MenuAction::Maximize, "Maximize"},
-    {"Zoom", MenuAction::None, ""},
-    {"ActualSize", MenuAction::None, ""},
-    {"ZoomIn", MenuAction::None, ""},
-    {"ZoomOut", MenuAction::None, ""},
+    {"Zoom", MenuAction::NoAction, ""},
+    {"ActualSize", MenuAction::NoAction, ""},
+    {"ZoomIn", MenuAction::NoAction, ""},
+    {"ZoomOut", MenuAction::NoAction, ""},
     {"Fullscreen", MenuAction::Fullscreen, "Toggle Full Screen"},
     {"Hide", MenuAction::Hide, "Hide"},
-    {"HideOthers", MenuAction::None, ""},
-    {"ShowAll", MenuAction::None, ""},
+    {"HideOthers", MenuAction::NoAction, ""},
+    {"ShowAll", MenuAction::NoAction, ""},
     {"CloseWindow", MenuAction::CloseWindow, "Close Window"},
-    {"Quit", MenuAction::None, "Quit"},
-    {"About", MenuAction::None, "About"},
-    {"Services", MenuAction::None, ""},
-    {"BringAllToFront", MenuAction::None, ""},
-    {"StartSpeaking", MenuAction::None, ""},
-    {"StopSpeaking", MenuAction::None, ""},
-    {"StartDictation", MenuAction::None, ""},
-    {"EmojiAndSymbols", MenuAction::None, ""},
+    {"Quit", MenuAction::NoAction, "Quit"},
+    {"About", MenuAction::NoAction, "About"},
+    {"Services", MenuAction::NoAction, ""},
+    {"BringAllToFront", MenuAction::NoAction, ""},
+    {"StartSpeaking", MenuAction::NoAction, ""},
+    {"StopSpeaking", MenuAction::NoAction, ""},
+    {"StartDictation", MenuAction::NoAction, ""},
+    {"EmojiAndSymbols", MenuAction::NoAction, ""},
 }};
 
 std::size_t predefined_index(std::string_view name) {
@@ -171,7 +171,7 @@ void activated(const ApplicationHandle& app, const std::string& window_label, co
     const auto& p = kPredefined[entry->predefined];
     if (p.name == "Quit") app.exit(0);
     else if (p.name == "About" && window && window->native()) window->native()->show_about(entry->about.value_or(platform::AboutFacts{}));
-    else if (p.action != MenuAction::None && window && window->native()) window->native()->run_menu_action(p.action);
+    else if (p.action != MenuAction::NoAction && window && window->native()) window->native()->run_menu_action(p.action);
     return;
   }
   if (entry->kind == Kind::Check) {

@@ -17,7 +17,7 @@ namespace harbor::platform {
 
 /// What a predefined item does on this platform, done by the backend on its window.
 enum class MenuAction {
-  None,
+  NoAction,  // not "None": X11 headers define that as a macro
   Copy,
   Cut,
   Paste,

@@ -187,7 +187,7 @@ void MenuHost::run_action(MenuAction action) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
   const auto state = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState{};
   switch (action) {
-    case MenuAction::None: break;
+    case MenuAction::NoAction: break;
     case MenuAction::Copy: edit(WEBKIT_EDITING_COMMAND_COPY); break;
     case MenuAction::Cut: edit(WEBKIT_EDITING_COMMAND_CUT); break;
     case MenuAction::Paste: edit(WEBKIT_EDITING_COMMAND_PASTE); break;

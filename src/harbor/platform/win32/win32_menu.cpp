@@ -210,7 +210,7 @@ void MenuHost::run_action(MenuAction action) {
     if (focus) SendMessageW(focus, msg, wp, lp);
   };
   switch (action) {
-    case MenuAction::None: break;
+    case MenuAction::NoAction: break;
     case MenuAction::Copy: edit(WM_COPY); break;
     case MenuAction::Cut: edit(WM_CUT); break;
     case MenuAction::Paste: edit(WM_PASTE); break;
