@@ -109,12 +109,18 @@ JsonValue rid_id_kind(const MenuEntry& e) { return JsonValue::array({e.rid, e.id
 
 // --- Shown menus -----------------------------------------------------------------------
 
-// The menus shown as window menu bars, and the application's menu.
+}  // namespace
+
+// The menus shown as window menu bars, and the application's menu. Outside the anonymous
+// namespace: managed state is found by its type index, which the mingw runtime does not
+// keep stable for types without linkage.
 struct MenuState {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<MenuEntry>> window_menus;
   std::shared_ptr<MenuEntry> app_menu;
 };
+
+namespace {
 
 MenuState& menu_state(const ApplicationHandle& app) { return *app.app().state_or_create<MenuState>(); }
 
@@ -230,6 +236,7 @@ void take_off_windows(const ApplicationHandle& app, const MenuEntry& menu) {
 // New entries made while one command reads its arguments; kept in the table only when the
 // whole command can be done, so a refused call leaves nothing behind.
 struct Build {
+  explicit Build(const bridge::Invoke& call) : invoke(call) {}
   const bridge::Invoke& invoke;
   std::vector<std::shared_ptr<MenuEntry>> fresh;
 
@@ -793,34 +800,29 @@ Result<JsonValue> append(const bridge::Invoke& invoke) { return insert_items(inv
 Result<JsonValue> prepend(const bridge::Invoke& invoke) { return insert_items(invoke, 0, false); }
 Result<JsonValue> insert(const bridge::Invoke& invoke) { return insert_items(invoke, std::nullopt, true); }
 
-template <Result<JsonValue> (*Command)(const bridge::Invoke&)>
-void answer(bridge::Invoke& invoke) {
-  invoke.answer(Command(invoke));
-}
-
 constexpr CommandEntry kMenuCommands[] = {
-    {"append", answer<append>},
-    {"create_default", answer<create_default>},
-    {"get", answer<get>},
-    {"insert", answer<insert>},
-    {"is_checked", answer<is_checked>},
-    {"is_enabled", answer<is_enabled>},
-    {"items", answer<items>},
-    {"new", answer<new_entry>},
-    {"popup", answer<popup>},
-    {"prepend", answer<prepend>},
-    {"remove", answer<remove>},
-    {"remove_at", answer<remove_at>},
-    {"set_accelerator", answer<set_accelerator>},
-    {"set_as_app_menu", answer<set_as_app_menu>},
-    {"set_as_help_menu_for_nsapp", answer<read_rid_only>},
-    {"set_as_window_menu", answer<set_as_window_menu>},
-    {"set_as_windows_menu_for_nsapp", answer<read_rid_only>},
-    {"set_checked", answer<set_checked>},
-    {"set_enabled", answer<set_enabled>},
-    {"set_icon", answer<set_icon>},
-    {"set_text", answer<set_text>},
-    {"text", answer<text>},
+    {"append", answer_with<append>},
+    {"create_default", answer_with<create_default>},
+    {"get", answer_with<get>},
+    {"insert", answer_with<insert>},
+    {"is_checked", answer_with<is_checked>},
+    {"is_enabled", answer_with<is_enabled>},
+    {"items", answer_with<items>},
+    {"new", answer_with<new_entry>},
+    {"popup", answer_with<popup>},
+    {"prepend", answer_with<prepend>},
+    {"remove", answer_with<remove>},
+    {"remove_at", answer_with<remove_at>},
+    {"set_accelerator", answer_with<set_accelerator>},
+    {"set_as_app_menu", answer_with<set_as_app_menu>},
+    {"set_as_help_menu_for_nsapp", answer_with<read_rid_only>},
+    {"set_as_window_menu", answer_with<set_as_window_menu>},
+    {"set_as_windows_menu_for_nsapp", answer_with<read_rid_only>},
+    {"set_checked", answer_with<set_checked>},
+    {"set_enabled", answer_with<set_enabled>},
+    {"set_icon", answer_with<set_icon>},
+    {"set_text", answer_with<set_text>},
+    {"text", answer_with<text>},
 };
 
 }  // namespace

@@ -148,7 +148,7 @@ Result<JsonValue> join(const bridge::Invoke& invoke) {
   return JsonValue(paths::join(*parts, kStyle));
 }
 
-// The three that take one "path" apart and answer a text or their failure.
+// dirname and extname: one "path" taken apart, a text or the failure answered.
 template <Result<std::string> (*Part)(std::string_view, paths::Style)>
 Result<JsonValue> path_part(const bridge::Invoke& invoke) {
   auto path = invoke.string_arg("path");
@@ -182,21 +182,16 @@ Result<JsonValue> resolve_external_bin(const bridge::Invoke& invoke) {
   return JsonValue(paths::external_binary(*dir, *name, kStyle));
 }
 
-template <Result<JsonValue> (*Command)(const bridge::Invoke&)>
-void answer(bridge::Invoke& invoke) {
-  invoke.answer(Command(invoke));
-}
-
 constexpr CommandEntry kPathCommands[] = {
-    {"basename", answer<basename>},
-    {"dirname", answer<path_part<paths::dirname>>},
-    {"extname", answer<path_part<paths::extname>>},
-    {"is_absolute", answer<is_absolute>},
-    {"join", answer<join>},
-    {"normalize", answer<normalize>},
-    {"resolve", answer<resolve>},
-    {"resolve_directory", answer<resolve_directory>},
-    {"resolve_external_bin", answer<resolve_external_bin>},
+    {"basename", answer_with<basename>},
+    {"dirname", answer_with<path_part<paths::dirname>>},
+    {"extname", answer_with<path_part<paths::extname>>},
+    {"is_absolute", answer_with<is_absolute>},
+    {"join", answer_with<join>},
+    {"normalize", answer_with<normalize>},
+    {"resolve", answer_with<resolve>},
+    {"resolve_directory", answer_with<resolve_directory>},
+    {"resolve_external_bin", answer_with<resolve_external_bin>},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "harbor/platform/win32/main_window.h"
 #include "harbor/platform/win32/resize_borders.h"
 #include "harbor/platform/win32/webview_host.h"
+#include "window_support.h"
 
 namespace harbor::platform::win32 {
 namespace {
@@ -30,19 +31,6 @@ WindowSettings main_record() {
   return w;
 }
 
-std::unique_ptr<MainWindow> make_window(const WindowSettings& settings) {
-  auto window = MainWindow::create(settings, std::nullopt, {}, [](const std::function<void()>& f) { f(); });
-  EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error().message);
-  return window.ok() ? std::move(window).value() : nullptr;
-}
-
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
 
 LPARAM screen_point(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 

@@ -75,10 +75,9 @@ struct Activation {
 };
 
 void on_item_activate(GtkMenuItem*, gpointer data) {
-  auto* a = static_cast<Activation*>(data);
-  auto handler = a->handler;
-  const std::uint32_t token = a->token;
-  a->guard([&] { (*handler)(token); });
+  // Copies: an item that closes its window frees this data while the handler runs.
+  const Activation a = *static_cast<Activation*>(data);
+  a.guard([&] { (*a.handler)(a.token); });
 }
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }

@@ -71,6 +71,8 @@ class MainWindow final : public NativeWindow {
                           MenuActivated on_activate) override;
   void run_menu_action(MenuAction action) override;
   void show_about(const AboutFacts& facts) override;
+  /// The window's menus (its bar's accelerator table among them).
+  const MenuHost* menus() const { return m_menus.get(); }
 
   HWND hwnd() const { return m_hwnd; }
   /// The window's web-view host child, once there is one; it follows the client size.
