@@ -1,2 +1,0 @@
-#!/bin/sh
-printf '%s\n' "$1" >> '/work/wt/instance/e2e-data/links/opened.txt'
