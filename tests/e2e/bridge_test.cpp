@@ -76,7 +76,7 @@ bool probe(bridge::Invoke& invoke, Reports& reports, int expected_pages) {
   } else if (c == "report") {
     reports.by_page[invoke.arg("page")->get<std::string>()] = *invoke.arg("results");
     invoke.resolve(JsonValue(nullptr));
-    if (static_cast<int>(reports.by_page.size()) == expected_pages) invoke.app.exit(0);
+    if (static_cast<int>(reports.by_page.size()) == expected_pages) (void)invoke.app.exit(0);
   } else {
     return false;
   }

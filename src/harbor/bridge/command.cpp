@@ -67,6 +67,19 @@ Result<std::uint32_t> Invoke::u32_arg(std::string_view name) const {
   return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected u32");
 }
 
+Result<std::int32_t> Invoke::i32_arg(std::string_view name) const {
+  auto value = arg(name);
+  if (!value) return value.take_error();
+  if (value->is_number_integer()) {
+    const bool in_range = value->is_number_unsigned() ? value->get<std::uint64_t>() <= INT32_MAX
+                                                      : value->get<std::int64_t>() >= INT32_MIN &&
+                                                            value->get<std::int64_t>() <= INT32_MAX;
+    if (in_range) return static_cast<std::int32_t>(value->get<std::int64_t>());
+    return invalid_arg(name, "invalid value: integer `" + value->dump() + "`, expected i32");
+  }
+  return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected i32");
+}
+
 Result<std::shared_ptr<PageChannel>> Invoke::channel_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();

@@ -36,6 +36,7 @@ struct Invoke {
   std::optional<JsonValue> optional_arg(std::string_view name) const;
   Result<std::string> string_arg(std::string_view name) const;
   Result<std::uint32_t> u32_arg(std::string_view name) const;
+  Result<std::int32_t> i32_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 

@@ -2,6 +2,7 @@
 // this header (and os.h); gtk/ and win32/ implement it, and test_double/ stands in for tests.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "harbor/runtime/config.h"
 #include "harbor/runtime/fatal.h"
+#include "harbor/platform/single_instance.h"
 #include "harbor/platform/webview.h"
 #include "harbor/support/result.h"
 
@@ -55,6 +57,14 @@ class Backend {
   /// Ends the event loop with `code`.
   void quit(int code) { quit_impl(code); }
 
+  /// True while run() is inside its event loop.
+  bool running() const { return m_running; }
+
+  /// Claims this user's single instance; the test double stands in with a claim of its own.
+  virtual std::unique_ptr<SingleInstanceClaim> claim_single_instance(const SingleInstanceNames& names) {
+    return claim_os_single_instance(names);
+  }
+
   /// Creates a top-level window holding a web view made with `webview` (the test double
   /// and windows of backends without an engine hold none).
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowSettings& settings,
@@ -75,6 +85,7 @@ class Backend {
 
  private:
   std::optional<FatalStop> m_pending_stop;
+  std::atomic<bool> m_running{false};
 };
 
 /// The backend of this build: GTK on Linux, Win32 on Windows.

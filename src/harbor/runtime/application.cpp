@@ -3,11 +3,15 @@
 #include "harbor/bridge/bridge.h"
 #include "harbor/platform/os.h"
 #include "harbor/runtime/fatal.h"
+#include "harbor/support/log.h"
 
 namespace harbor {
 
 Application::Application(ApplicationContext context, CallKey call_key, std::unique_ptr<platform::Backend> backend)
-    : m_context(std::move(context)), m_call_key(std::move(call_key)), m_backend(std::move(backend)) {}
+    : m_context(std::move(context)),
+      m_call_key(std::move(call_key)),
+      m_backend(std::move(backend)),
+      m_arguments(platform::process_arguments()) {}
 
 Result<void> Application::register_plugin(ApplicationHandle& handle, PluginDescriptor plugin) {
   // Held across the setup, so two registrations of one name cannot both pass the check;
@@ -92,9 +96,51 @@ void Application::on_window_destroyed(const std::string& label) {
   if (m_windows.empty()) m_backend->quit(0);
 }
 
-void ApplicationHandle::exit(int code) const {
+Result<void> ApplicationHandle::exit(int code) const {
   auto* backend = &m_app->backend();
+  if (!backend->running()) return make_error("the event loop is no longer running");
   backend->post([backend, code] { backend->quit(code); });
+  return {};
+}
+
+Result<void> ApplicationHandle::request_restart() const {
+  m_app->set_restart_mark();
+  return exit(kRestartExitCode);
+}
+
+void Application::add_exit_cleanup(std::function<void()> cleanup) {
+  std::lock_guard lock(m_cleanup_lock);
+  m_exit_cleanups.push_back(std::move(cleanup));
+}
+
+void Application::clean_up_before_exit() {
+  std::vector<std::function<void()>> cleanups;
+  {
+    std::lock_guard lock(m_cleanup_lock);
+    if (m_cleaned_up) return;
+    m_cleaned_up = true;
+    cleanups.swap(m_exit_cleanups);
+  }
+  for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) (*it)();
+}
+
+namespace {
+constexpr char kProcessLogTarget[] = "harbor::process";
+}  // namespace
+
+void on_exit_event(const ApplicationHandle& app) {
+  app.clean_up_before_exit();
+  if (app.app().restart_marked()) restart_process(app);
+}
+
+void restart_process(const ApplicationHandle& app) {
+  const auto& path = platform::starting_executable_path();
+  if (!path) platform::exit_process(0);
+  const auto& args = app.app().arguments();
+  const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+  if (auto started = platform::start_detached_process(*path, rest); !started)
+    log::write(log::Level::Error, kProcessLogTarget, "failed to restart app: " + started.error().message);
+  platform::exit_process(0);
 }
 
 namespace {
@@ -127,10 +173,11 @@ void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
 }  // namespace
 
 Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend) {
+                                 std::unique_ptr<platform::Backend> backend, std::optional<ApplicationHandle>* handle_out) {
   auto setup = builder.take_setup_hook();
   auto app = std::make_shared<Application>(std::move(context), builder.call_key(), std::move(backend));
   ApplicationHandle handle(app);
+  if (handle_out) handle_out->emplace(handle);
   if (auto r = register_core_modules(handle); !r) return r.take_error();
   if (auto r = initialise_plugins(handle, builder.take_plugins()); !r) return r.take_error();
   return app->backend().run([&] { setup_application(handle, setup); });
@@ -139,8 +186,10 @@ Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext 
 Result<void> run_application(ApplicationBuilder builder, ApplicationContext context) {
   auto backend = platform::make_backend();
   if (!backend) return backend.take_error();
-  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value());
+  std::optional<ApplicationHandle> handle;
+  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value(), &handle);
   if (!code) return code.take_error();
+  on_exit_event(*handle);
   platform::exit_process(*code);
 }
 

@@ -1,10 +1,12 @@
 // The running application, its cheap handle, and run_application.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -87,6 +89,17 @@ class Application {
   bool setup_done() const { return m_setup_done; }
   void mark_setup_done() { m_setup_done = true; }
 
+  /// Work for clean_up_before_exit, such as releasing the single-instance guard.
+  void add_exit_cleanup(std::function<void()> cleanup);
+  /// Runs the exit clean-ups once, newest first; later calls do nothing.
+  void clean_up_before_exit();
+
+  /// The process's argument list as captured when the application was built.
+  const std::vector<std::string>& arguments() const { return m_arguments; }
+  /// Sets the restart mark; a second call changes nothing. Safe from any thread.
+  void set_restart_mark() { std::call_once(m_restart_once, [this] { m_restart = true; }); }
+  bool restart_marked() const { return m_restart; }
+
  private:
   void on_window_destroyed(const std::string& label);
 
@@ -111,6 +124,13 @@ class Application {
   mutable std::mutex m_state_lock;
   std::map<std::type_index, std::shared_ptr<void>> m_state;
   bool m_setup_done = false;
+
+  std::mutex m_cleanup_lock;
+  std::vector<std::function<void()>> m_exit_cleanups;
+  bool m_cleaned_up = false;
+  std::vector<std::string> m_arguments;
+  std::once_flag m_restart_once;
+  std::atomic<bool> m_restart{false};
 };
 
 /// Cheap to copy; what plugins, hooks and handlers hold.
@@ -119,13 +139,18 @@ class ApplicationHandle {
   explicit ApplicationHandle(std::shared_ptr<Application> app) : m_app(std::move(app)) {}
 
   Application& app() const { return *m_app; }
+  const std::shared_ptr<Application>& shared_app() const { return m_app; }
   const ApplicationContext& context() const { return m_app->context(); }
   const ApplicationConfig& config() const { return m_app->context().config; }
 
   Result<void> register_plugin(PluginDescriptor plugin) { return m_app->register_plugin(*this, std::move(plugin)); }
   std::shared_ptr<Window> get_window(const std::string& label) const { return m_app->get_window(label); }
-  /// Ends the event loop with `code` (any thread).
-  void exit(int code) const;
+  /// Asks the event loop to end with `code` (any thread); fails when the loop is gone.
+  Result<void> exit(int code) const;
+  /// Sets the restart mark and asks the loop to end with kRestartExitCode; fails when the
+  /// loop is gone.
+  Result<void> request_restart() const;
+  void clean_up_before_exit() const { m_app->clean_up_before_exit(); }
   /// Runs `task` on the event-loop thread (any thread).
   void post(std::function<void()> task) const { m_app->backend().post(std::move(task)); }
 
@@ -133,10 +158,21 @@ class ApplicationHandle {
   std::shared_ptr<Application> m_app;
 };
 
+/// The exit request of a restart; only seen inside the process, which then ends with 0.
+inline constexpr int kRestartExitCode = 2147483647;
+
+/// The loop's final exit event: the clean-up, then the restart when the mark is set.
+void on_exit_event(const ApplicationHandle& app);
+/// Starts starting_executable_path with the application's arguments after the program
+/// path, then ends this process with 0 whether or not the start worked.
+[[noreturn]] void restart_process(const ApplicationHandle& app);
+
 /// Builds the application on `backend` and runs its event loop; returns the loop's exit
 /// code. A failure before the loop starts is returned; a fatal stop in the loop unwinds.
+/// `handle_out`, when given, receives the application's handle once it exists.
 Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend);
+                                 std::unique_ptr<platform::Backend> backend,
+                                 std::optional<ApplicationHandle>* handle_out = nullptr);
 
 /// The framework's run: builds on this build's backend, runs the event loop and ends the
 /// process with its exit code. Returns only when building fails.

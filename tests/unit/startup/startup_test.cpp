@@ -256,7 +256,7 @@ TEST(Run, ACloseRefusedByTheHookKeepsTheWindow) {
 TEST(Run, ExitCodeAskedByTheApplicationEndsTheLoop) {
   auto builder = harbor::new_application_builder();
   builder.set_setup_hook([](ApplicationHandle& app) -> Result<void> {
-    app.exit(7);
+    (void)app.exit(7);
     return {};
   });
   auto code = harbor::run_application_loop(std::move(builder), test_context(), std::make_unique<harbor::platform::TestBackend>());

@@ -5,6 +5,11 @@
 namespace harbor::platform {
 
 int TestBackend::run_impl(std::function<void()> on_ready) {
+  {
+    // Every run starts afresh: an earlier quit ended only its own run.
+    std::lock_guard lock(m_lock);
+    m_quit = false;
+  }
   post_impl(std::move(on_ready));
   while (true) {
     std::function<void()> task;
@@ -41,6 +46,35 @@ Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const Wind
   if (settings.focus) window->focus();
   m_live.push_back(window.get());
   return std::unique_ptr<NativeWindow>(std::move(window));
+}
+
+namespace {
+
+class TestClaim final : public SingleInstanceClaim {
+ public:
+  explicit TestClaim(std::shared_ptr<HandOverReceiver> slot) : m_slot(std::move(slot)) {}
+  ~TestClaim() override { *m_slot = nullptr; }
+  bool already_running() const override { return false; }
+  void listen(HandOverReceiver receive) override { *m_slot = std::move(receive); }
+  bool find_running() override { return false; }
+  void allow_foreground() override {}
+  SendOutcome send(std::uint64_t, std::string_view, unsigned) override { return {}; }
+
+ private:
+  std::shared_ptr<HandOverReceiver> m_slot;
+};
+
+}  // namespace
+
+std::unique_ptr<SingleInstanceClaim> TestBackend::claim_single_instance(const SingleInstanceNames& names) {
+  m_claimed = names;
+  m_receiver = std::make_shared<HandOverReceiver>();
+  return std::make_unique<TestClaim>(m_receiver);
+}
+
+std::optional<std::intptr_t> TestBackend::deliver_hand_over(const HandOverMessage& message) {
+  if (!m_receiver || !*m_receiver) return std::nullopt;
+  return (*m_receiver)(message);
 }
 
 TestWindow* TestBackend::live_window(std::size_t index) const {

@@ -36,6 +36,14 @@ class TestBackend final : public Backend {
   /// Asks window `index` to close, as a user would.
   void request_close(std::size_t index);
 
+  /// Stands in for this machine's single-instance objects: always a first instance,
+  /// whose receiver a test reaches through deliver_hand_over.
+  std::unique_ptr<SingleInstanceClaim> claim_single_instance(const SingleInstanceNames& names) override;
+  /// The names of the last claim.
+  const std::optional<SingleInstanceNames>& claimed_names() const { return m_claimed; }
+  /// Hands a message to the receiver, as a second start would; nothing when none listens.
+  std::optional<std::intptr_t> deliver_hand_over(const HandOverMessage& message);
+
  protected:
   int run_impl(std::function<void()> on_ready) override;
   void post_impl(std::function<void()> task) override;
@@ -53,6 +61,8 @@ class TestBackend final : public Backend {
   std::shared_ptr<Journal> m_created = std::make_shared<Journal>();
   std::vector<TestWindow*> m_live;
   std::optional<std::string> m_window_failure;
+  std::optional<SingleInstanceNames> m_claimed;
+  std::shared_ptr<HandOverReceiver> m_receiver;
 };
 
 /// A web view without an engine: records the scripts it is asked to evaluate and lets a

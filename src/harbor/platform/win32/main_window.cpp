@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "harbor/platform/win32/dpi.h"
+#include "harbor/platform/win32/foreground.h"
 #include "harbor/platform/win32/wide.h"
 
 namespace harbor::platform::win32 {
@@ -103,8 +104,9 @@ MainWindow::~MainWindow() {
 void MainWindow::show() { ShowWindow(m_hwnd, SW_SHOW); }
 void MainWindow::hide() { ShowWindow(m_hwnd, SW_HIDE); }
 void MainWindow::focus() {
-  SetForegroundWindow(m_hwnd);
-  SetFocus(m_hwnd);
+  // Only a shown, restored window that is not already in front is brought forward.
+  if (!IsWindowVisible(m_hwnd) || IsIconic(m_hwnd) || GetForegroundWindow() == m_hwnd) return;
+  force_foreground_window(m_hwnd);
 }
 void MainWindow::unminimize() {
   if (IsIconic(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
