@@ -5,6 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libgcrypt20-dev zlib1g-dev libidn2-dev
   mingw-w64 g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev wine64 xvfb
   xauth xdotool x11-utils minisign nsis wixl openssl imagemagick librsvg2-bin icnsutils python3
+  unicode-data
   xdg-utils)
 missing=()
 for p in "${packages[@]}"; do

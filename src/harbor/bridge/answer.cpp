@@ -83,14 +83,22 @@ std::string run_callback(CallbackId id, const std::string& value) {
   return "window." + std::string(kBridgeObject) + ".runCallback(" + std::to_string(id) + ", " + value + ")";
 }
 
-std::string callback_script_of(CallbackId id, const Result<std::string>& text, CallbackId error_id) {
+}  // namespace
+
+std::string json_expression(std::string text, bool large) {
+  const bool container = !text.empty() && (text.front() == '{' || text.front() == '[');
+  if (!container || (!large && text.find("\"__proto__\"") == std::string::npos)) return text;
+  std::string literal = single_quoted(text);
+  if (literal.size() > kMaxScriptLiteral) return text;
+  return "JSON.parse(" + literal + ")";
+}
+
+namespace {
+
+std::string callback_script_of(CallbackId id, Result<std::string> text, CallbackId error_id) {
   if (!text) return run_callback(error_id, JsonValue(text.error().message).dump());
-  const bool container = !text->empty() && (text->front() == '{' || text->front() == '[');
-  if (container && text->size() > kJsonParseThreshold) {
-    std::string literal = single_quoted(*text);
-    if (literal.size() <= kMaxScriptLiteral) return run_callback(id, "JSON.parse(" + literal + ")");
-  }
-  return run_callback(id, *text);
+  const bool large = text->size() > kJsonParseThreshold;
+  return run_callback(id, json_expression(std::move(text).value(), large));
 }
 
 }  // namespace
@@ -111,10 +119,11 @@ void answer_by_script(const ApplicationHandle& app, const std::string& webview, 
     return evaluate_in_webview(app, webview, format_callback_script(error, failure, error));
   }
   if (response.body.is_raw()) {
-    if (channel_usable) return send_to_page_callback(app, webview, callback, response.body);
+    if (channel_usable) return send_to_page_callback(app, webview, callback, error, response.body);
     return evaluate_in_webview(app, webview, format_callback_script(callback, JsonValue(response.body.raw()), error));
   }
-  if (channel_usable && response.body.is_container()) return send_to_page_callback(app, webview, callback, response.body);
+  if (channel_usable && response.body.is_container())
+    return send_to_page_callback(app, webview, callback, error, response.body);
   evaluate_in_webview(app, webview, callback_script_of(callback, json_text(response.body), error));
 }
 

@@ -28,6 +28,11 @@ void answer_by_script(const ApplicationHandle& app, const std::string& webview, 
                       const BridgeResponse& response, CallbackId callback, CallbackId error,
                       bool custom_protocol_blocked);
 
+/// A script expression of a JSON text. An object literal takes a "__proto__" member as its
+/// prototype, so a text that holds one (and a large object or array, with `large` set) is
+/// written as a JSON.parse call, which keeps every member as an own member.
+std::string json_expression(std::string text, bool large = false);
+
 /// A single-quoted JavaScript string literal of `text` (backslash and quote escaped).
 std::string single_quoted(std::string_view text);
 

@@ -42,6 +42,24 @@ std::optional<CommandHandler> Bridge::app_handler() const {
   return m_app_handler;
 }
 
+void Bridge::hold_unanswered(const std::string& webview, std::function<void()> keeper) {
+  std::lock_guard lock(m_lock);
+  m_held[webview].push_back(std::move(keeper));
+}
+
+void Bridge::forget_page(const std::string& webview) {
+  m_channel_data.forget(webview);
+  std::vector<std::function<void()>> released;
+  {
+    std::lock_guard lock(m_lock);
+    if (auto it = m_held.find(webview); it != m_held.end()) {
+      released.swap(it->second);
+      m_held.erase(it);
+    }
+  }
+  // Dropped outside the lock: a transport may end its request as it goes.
+}
+
 platform::WebView* find_webview(const ApplicationHandle& app, const std::string& webview) {
   auto window = app.get_window(webview);
   if (!window || !window->native()) return nullptr;
@@ -57,6 +75,16 @@ void evaluate_in_webview(const ApplicationHandle& app, const std::string& webvie
   app.post([app, webview, script = std::move(script)] {
     if (auto* view = find_webview(app, webview)) view->evaluate_script(script);
   });
+}
+
+void evaluate_in_webview_checked(const ApplicationHandle& app, const std::string& webview, std::string script,
+                                 platform::WebView::ScriptOutcome done) {
+  auto run = [app, webview, script = std::move(script), done = std::move(done)]() mutable {
+    if (auto* view = find_webview(app, webview)) view->evaluate_script_checked(script, std::move(done));
+    else done(std::string("webview not found"));
+  };
+  if (Bridge::of(app).on_loop_thread()) return run();
+  app.post(std::move(run));
 }
 
 namespace {
@@ -88,6 +116,10 @@ SplitKey split_key(std::string_view key) {
   return out;
 }
 
+void report_wrong_call_key() {
+  std::fputs("harbor: a bridge call arrived with a call key other than the expected one; it was dropped\n", stderr);
+}
+
 void run_handler(const CommandHandler& handler, Invoke& invoke, const std::string& not_found) {
   try {
     if (!handler(invoke)) invoke.reject("Command " + not_found + " not found");
@@ -104,10 +136,9 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
   Bridge& bridge = Bridge::of(app);
   acl::ExecutionOrigin origin = bridge.gate().classify(request.page_url);
 
-  if (!same_key(request.call_key, bridge.call_key())) {
-    std::fputs("harbor: a bridge call arrived with a call key other than the expected one; it was dropped\n", stderr);
-    return;
-  }
+  // A script responder dropped unanswered tells the page nothing. (The protocol transport
+  // holds its own requests before they get here.)
+  if (!same_key(request.call_key, bridge.call_key())) return report_wrong_call_key();
 
   std::string window_label;
   if (auto window = app.get_window(webview)) {
@@ -157,18 +188,30 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
   }
   if (request.method != "POST") return answer(plain_text_answer(405, "only POST and OPTIONS are allowed"));
   if (!find_webview(app, webview)) return answer(plain_text_answer(500, "failed to acquire webview reference"));
-  auto decoded = decode_protocol_request(request);
-  if (!decoded) return answer(plain_text_answer(500, decoded.error().message));
-  dispatch_bridge_request(app, webview, std::move(decoded).value(),
+  auto head = decode_protocol_head(request);
+  if (!head) return answer(plain_text_answer(500, head.error().message));
+  // The key first: nothing of the body is parsed for a caller without it.
+  Bridge& bridge = Bridge::of(app);
+  if (!same_key(head->request.call_key, bridge.call_key())) {
+    report_wrong_call_key();
+    // Held, not dropped: a dropped request fails the page's fetch, which it would retry.
+    return bridge.hold_unanswered(webview, [kept = std::move(answer)] {});
+  }
+  if (request.body_over_limit || request.body.size() > kMaxRequestSize)
+    return answer(plain_text_answer(413, request_too_large_text()));
+  auto body = decode_protocol_body(head->content_type, std::move(request.body));
+  if (!body) return answer(plain_text_answer(500, body.error().message));
+  head->request.body = std::move(body).value();
+  dispatch_bridge_request(app, webview, std::move(head->request),
                           [answer](const std::string&, BridgeResponse response, CallbackId, CallbackId) {
                             answer(write_protocol_answer(response));
                           });
 }
 
-void handle_posted_message(const ApplicationHandle& app, const std::string& webview, const platform::PostedMessage& message) {
+void handle_posted_message(const ApplicationHandle& app, const std::string& webview, platform::PostedMessage message) {
   platform::WebView* view = find_webview(app, webview);
   if (!view) return;
-  auto decoded = decode_posted_message(message);
+  auto decoded = decode_posted_message(std::move(message));
   if (!decoded) {
     view->evaluate_script("console.error(" + JsonValue(decoded.error().message).dump(-1, ' ', false, JsonValue::error_handler_t::replace) + ")");
     return;
@@ -222,6 +265,7 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   options.init_scripts.emplace_back(page_scripts::init);
   options.init_scripts.push_back(std::move(combined));
   options.init_scripts.push_back(fill(page_scripts::transport, "__HARBOR_CALL_KEY__", js_string(Bridge::of(app).call_key())));
+  options.init_scripts.push_back(modules::path_page_script());
   for (const auto& script : app.app().plugin_page_scripts()) options.init_scripts.push_back(script);
 
   const std::string label = settings.label;
@@ -231,7 +275,12 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   options.schemes[std::string(kAssetProtocol)] = [app](platform::SchemeRequest request, platform::SchemeResponder respond) {
     serve_assets(app, std::move(request), std::move(respond));
   };
-  options.on_posted_message = [app, label](platform::PostedMessage message) { handle_posted_message(app, label, message); };
+  options.on_posted_message = [app, label](platform::PostedMessage message) {
+    handle_posted_message(app, label, std::move(message));
+  };
+  options.on_navigation = [app, label] { Bridge::of(app).forget_page(label); };
+  // Longer bodies are refused without being read.
+  options.max_request_body = kMaxRequestSize;
 
   // The application path "index.html" is the front-end location itself; other paths join it.
   const auto* frontend = config.build.frontend_dist ? &config.build.frontend_dist->url : nullptr;
@@ -264,7 +313,7 @@ Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> 
   // other pages hear of it.
   app.app().set_window_destroyed_hook([app](const std::string& label) {
     events::listener_table(app).forget(label);
-    Bridge::of(app).channel_data().forget(label);
+    Bridge::of(app).forget_page(label);
     forget_resource_table(app, label);
     (void)events::emit_event_to(app, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
                                 std::string(events::kDestroyedEvent), JsonValue(nullptr));

@@ -59,6 +59,13 @@ class Bridge {
   std::optional<CommandHandler> module(const std::string& name) const;
   std::optional<CommandHandler> app_handler() const;
 
+  /// Keeps the answer of a call with a wrong call key unanswered until its page or web view
+  /// is gone: an answer of any kind, even a failed fetch, would tell the page something.
+  void hold_unanswered(const std::string& webview, std::function<void()> keeper);
+  /// The web view's page is gone (navigation or close): its unfetched channel data and the
+  /// calls held unanswered go with it.
+  void forget_page(const std::string& webview);
+
  private:
   CallKey m_call_key;
   std::shared_ptr<AccessGate> m_gate;
@@ -67,6 +74,7 @@ class Bridge {
   mutable std::mutex m_lock;
   std::map<std::string, CommandHandler, std::less<>> m_modules;
   std::optional<CommandHandler> m_app_handler;
+  std::map<std::string, std::vector<std::function<void()>>, std::less<>> m_held;
 };
 
 /// Creates the bridge state, registers the core modules and the channel-fetch command,
@@ -82,7 +90,7 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
                            platform::SchemeResponder respond);
 
 /// Posted-message transport, host side.
-void handle_posted_message(const ApplicationHandle& app, const std::string& webview, const platform::PostedMessage& message);
+void handle_posted_message(const ApplicationHandle& app, const std::string& webview, platform::PostedMessage message);
 
 /// The common path of both transports.
 void dispatch_bridge_request(const ApplicationHandle& app, const std::string& webview, BridgeRequest request,
@@ -91,6 +99,11 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
 /// Runs a script in the page of the web view labelled `webview`: at once on the event-loop
 /// thread, else posted to it. Nothing happens when the web view is gone.
 void evaluate_in_webview(const ApplicationHandle& app, const std::string& webview, std::string script);
+
+/// The same for a script whose outcome matters; `done` gets what stopped it, if anything
+/// (on the event-loop thread), or "webview not found".
+void evaluate_in_webview_checked(const ApplicationHandle& app, const std::string& webview, std::string script,
+                                 platform::WebView::ScriptOutcome done);
 
 /// The web view of that label, or nullptr (event-loop thread).
 platform::WebView* find_webview(const ApplicationHandle& app, const std::string& webview);

@@ -16,6 +16,14 @@ bool CommandResolver::respond(BridgeResponse response) {
   return true;
 }
 
+CommandResolver::~CommandResolver() {
+  try {
+    respond(BridgeResponse::failure("command " + m_key + " ended without an answer"));
+  } catch (...) {
+    // A destructor must not throw; the transport ends the request on its own.
+  }
+}
+
 const std::string* find_header(const platform::HeaderList& headers, std::string_view name) {
   auto same = [](std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {

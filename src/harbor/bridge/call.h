@@ -72,6 +72,12 @@ class CommandResolver {
  public:
   CommandResolver(std::string command_key, CallbackId callback, CallbackId error, Responder responder)
       : m_key(std::move(command_key)), m_callback(callback), m_error(error), m_responder(std::move(responder)) {}
+  CommandResolver(const CommandResolver&) = delete;
+  CommandResolver& operator=(const CommandResolver&) = delete;
+  /// A handler that let go without answering still answers, with a failure: a call the
+  /// host received must never look to the page as if it had not arrived (it would send it
+  /// again).
+  ~CommandResolver();
 
   /// Returns false when an earlier answer was already given.
   bool respond(BridgeResponse response);

@@ -10,6 +10,8 @@ void register_core_modules(ApplicationHandle& app) {
   bridge.register_module("app", handle_app_command);
   bridge.register_module("event", handle_event_command);
   bridge.register_module("image", handle_image_command);
+  bridge.register_module("menu", handle_menu_command);
+  bridge.register_module("path", handle_path_command);
   bridge.register_module("resources", handle_resources_command);
   bridge.register_module(std::string(bridge::kChannelStoreModule), handle_channel_store_command);
 }

@@ -10,6 +10,7 @@
 
 #include "harbor/runtime/config.h"
 #include "harbor/runtime/fatal.h"
+#include "harbor/platform/menu.h"
 #include "harbor/platform/single_instance.h"
 #include "harbor/platform/webview.h"
 #include "harbor/support/result.h"
@@ -40,6 +41,23 @@ class NativeWindow {
   virtual std::string title() const = 0;
   /// The window's web view, or nullptr for a window without one.
   virtual WebView* webview() = 0;
+
+  // --- Menus (platform/menu.h); event-loop thread. A window without menus refuses them.
+  /// Shows `bar` as the window's menu bar in place of any earlier one; nothing removes it.
+  virtual Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) {
+    (void)bar, (void)on_activate;
+    return make_error("this window has no menu bar");
+  }
+  /// Shows `items` as a pop-up menu at `at`, or at the pointer without one.
+  virtual Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                                  MenuActivated on_activate) {
+    (void)items, (void)at, (void)on_activate;
+    return make_error("this window has no pop-up menus");
+  }
+  /// Runs a predefined item's action on this window and its web view.
+  virtual void run_menu_action(MenuAction action) { (void)action; }
+  /// Shows the application's facts in the system's About form.
+  virtual void show_about(const AboutFacts& facts) { (void)facts; }
 };
 
 class Backend {

@@ -49,6 +49,30 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"**/main", "x/ymain", false}, GlobCase{"a/**/b", "a/b", true}, GlobCase{"a/**/b", "a/x/y/b", true},
         GlobCase{"a/**/b", "a/xb", false}));
 
+// Labels far longer than any window's: the match stays one sweep per token.
+TEST(GlobMatch, LongLabels) {
+  std::string components;
+  while (components.size() < 200000) components += "a/";
+  const struct {
+    const char* pattern;
+    std::string label;
+    bool matches;
+  } cases[] = {
+      {"**/**/x", components + "y", false},
+      {"**/**/x", components + "x", true},
+      {"**/a/**/x", components + "x", true},
+      {"*a*a*a*a*b", std::string(200000, 'a'), false},
+      {"*a*a*a*a*b", std::string(200000, 'a') + "b", true},
+      {"a/**", components, true},
+      {"?*/[a]/**/?", components, false},
+  };
+  for (const auto& c : cases) {
+    auto glob = compile_glob_pattern(c.pattern);
+    ASSERT_TRUE(glob.ok()) << c.pattern;
+    EXPECT_EQ(glob->matches(c.label), c.matches) << c.pattern;
+  }
+}
+
 TEST(GlobSyntax, RejectsMalformedPatterns) {
   for (const char* bad : {"[", "win[0-9", "[]", "[!]", "a**", "**a", "a/**b", "***", "a/***/b", "[z-a]"}) {
     auto glob = compile_glob_pattern(bad);

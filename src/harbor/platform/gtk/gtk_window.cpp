@@ -1,5 +1,7 @@
 #include "harbor/platform/gtk/gtk_window.h"
 
+#include "harbor/platform/gtk/gtk_menu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -66,8 +68,10 @@ void place(GtkWindow* window, const WindowSettings& settings) {
 
 class GtkNativeWindow final : public NativeWindow {
  public:
-  GtkNativeWindow(GtkWidget* window, GtkWidget* overlay, WindowCallbacks callbacks, Guard guard)
+  GtkNativeWindow(GtkWidget* window, GtkWidget* box, GtkWidget* overlay, WindowCallbacks callbacks, Guard guard)
       : m_window(window), m_overlay(overlay), m_callbacks(std::move(callbacks)), m_guard(std::move(guard)) {
+    m_menus = std::make_unique<MenuHost>(GTK_WINDOW(window), GTK_BOX(box), overlay,
+                                         [this] { return m_view ? m_view->widget() : nullptr; }, m_guard);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_window, "button-release-event", G_CALLBACK(on_release), this);
@@ -76,6 +80,7 @@ class GtkNativeWindow final : public NativeWindow {
   ~GtkNativeWindow() override {
     if (m_window) {
       g_signal_handlers_disconnect_by_data(m_window, this);
+      m_menus.reset();
       m_borders.reset();
       m_view.reset();
       gtk_widget_destroy(m_window);
@@ -123,6 +128,23 @@ class GtkNativeWindow final : public NativeWindow {
     return t ? t : "";
   }
 
+  // --- Menus: the bar sits above the overlay that holds the web view.
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
+    if (!m_menus) return make_error("window not found");
+    return m_menus->set_menu(bar, std::move(on_activate));
+  }
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override {
+    if (!m_menus) return make_error("window not found");
+    return m_menus->popup(items, at, std::move(on_activate));
+  }
+  void run_menu_action(MenuAction action) override {
+    if (m_menus) m_menus->run_action(action);
+  }
+  void show_about(const AboutFacts& facts) override {
+    if (m_menus) m_menus->show_about(facts);
+  }
+
   void start_window_drag(int hit_code) override {
     const auto code = static_cast<HitCode>(hit_code);
     if (!m_window) return;
@@ -158,6 +180,7 @@ class GtkNativeWindow final : public NativeWindow {
   static void on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<GtkNativeWindow*>(self);
     g_signal_handlers_disconnect_by_data(w->m_window, w);
+    w->m_menus.reset();
     w->m_borders.reset();
     w->m_view.reset();
     w->m_window = nullptr;
@@ -182,6 +205,7 @@ class GtkNativeWindow final : public NativeWindow {
   Guard m_guard;
   std::unique_ptr<WebKitView> m_view;
   std::unique_ptr<ResizeBorders> m_borders;
+  std::unique_ptr<MenuHost> m_menus;
   bool m_dragging = false;
   bool m_focus_when_mapped = false;
 };
@@ -201,9 +225,12 @@ Result<std::unique_ptr<NativeWindow>> make_gtk_window(const WindowSettings& sett
   if (icon) set_icon(gtk_window, *icon);
   place(gtk_window, settings);
 
+  // A vertical box: a menu bar, when one is set, above the overlay with the web view.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(window), overlay);
-  auto native = std::make_unique<GtkNativeWindow>(window, overlay, std::move(callbacks), std::move(guard));
+  gtk_box_pack_end(GTK_BOX(box), overlay, TRUE, TRUE, 0);
+  auto native = std::make_unique<GtkNativeWindow>(window, box, overlay, std::move(callbacks), std::move(guard));
   if (webview)
     if (auto r = native->attach_webview(settings, std::move(*webview)); !r) return r.take_error();
   if (settings.maximized) gtk_window_maximize(gtk_window);

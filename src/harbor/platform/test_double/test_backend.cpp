@@ -101,6 +101,10 @@ void TestWindow::destroy() {
 bool TestWebView::scheme_request(const std::string& scheme, SchemeRequest request, SchemeResponder respond) const {
   auto it = m_options.schemes.find(scheme);
   if (it == m_options.schemes.end()) return false;
+  if (m_options.max_request_body && request.body.size() > m_options.max_request_body) {
+    request.body.clear();
+    request.body_over_limit = true;
+  }
   it->second(std::move(request), std::move(respond));
   return true;
 }

@@ -75,8 +75,19 @@ class TestWebView final : public WebView {
     std::lock_guard lock(m_lock);
     m_scripts.push_back(script);
   }
+  /// Records the script and reports `checked_outcome` at once.
+  void evaluate_script_checked(const std::string& script, ScriptOutcome done) override {
+    evaluate_script(script);
+    done(checked_outcome);
+  }
   std::string url() const override { return m_url; }
-  void navigate(const std::string& url) override { m_url = url; }
+  /// Commits to the new page at once.
+  void navigate(const std::string& url) override {
+    m_url = url;
+    if (m_options.on_navigation) m_options.on_navigation();
+  }
+  /// What evaluate_script_checked reports (no text: the script ran).
+  std::optional<std::string> checked_outcome;
 
   const WebViewOptions& options() const { return m_options; }
   /// Scripts evaluated so far, oldest first.
@@ -121,6 +132,33 @@ class TestWindow final : public NativeWindow {
   TestWebView& test_webview() { return m_webview; }
   std::string title() const override { return m_title; }
 
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override {
+    menu_bar = bar;
+    m_on_menu = std::move(on_activate);
+    return {};
+  }
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override {
+    popups.push_back({items, at});
+    m_on_popup = std::move(on_activate);
+    return {};
+  }
+  void run_menu_action(MenuAction action) override { menu_actions.push_back(action); }
+  void show_about(const AboutFacts& facts) override { about_shown.push_back(facts); }
+  /// Plays a click on an item of the menu bar, or of the last pop-up.
+  void activate_menu_item(std::uint32_t token, bool in_popup = false) {
+    if (auto& handler = in_popup ? m_on_popup : m_on_menu) handler(token);
+  }
+
+  struct Popup {
+    std::vector<MenuNode> items;
+    std::optional<MenuPosition> at;
+  };
+  std::optional<std::vector<MenuNode>> menu_bar;
+  std::vector<Popup> popups;
+  std::vector<MenuAction> menu_actions;
+  std::vector<AboutFacts> about_shown;
+
   bool visible = false;
   bool focused = false;
   bool minimized = false;
@@ -133,6 +171,7 @@ class TestWindow final : public NativeWindow {
   WindowCallbacks m_callbacks;
   TestWebView m_webview;
   bool m_destroyed = false;
+  MenuActivated m_on_menu, m_on_popup;
 };
 
 }  // namespace harbor::platform

@@ -82,6 +82,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
                               placement.bounds.left, placement.bounds.top, placement.bounds.width(),
                               placement.bounds.height(), nullptr, nullptr, instance, window.get());
   if (!hwnd) return make_error("failed to create the window: " + system_error_text(GetLastError()));
+  window->m_menus = std::make_unique<MenuHost>(hwnd, window->m_guard);
   // Recompute the client area now that the window procedure knows the window.
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -147,7 +148,24 @@ LRESULT CALLBACK MainWindow::window_procedure(HWND hwnd, UINT msg, WPARAM wp, LP
   return self->handle(msg, wp, lp);
 }
 
+Result<void> MainWindow::set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) {
+  if (!m_menus) return make_error("window not found");
+  return m_menus->set_menu(bar, std::move(on_activate));
+}
+Result<void> MainWindow::popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                                    MenuActivated on_activate) {
+  if (!m_menus) return make_error("window not found");
+  return m_menus->popup(items, at, std::move(on_activate));
+}
+void MainWindow::run_menu_action(MenuAction action) {
+  if (m_menus) m_menus->run_action(action);
+}
+void MainWindow::show_about(const AboutFacts& facts) {
+  if (m_menus) m_menus->show_about(facts);
+}
+
 LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+  if (m_menus && m_menus->handle(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_NCCALCSIZE: {
       if (m_decorations) break;
@@ -215,6 +233,10 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (allow) DestroyWindow(m_hwnd);
       return 0;
     }
+    case WM_DESTROY:
+      // Taken off before the system destroys the window's menu with it.
+      m_menus.reset();
+      break;
     case WM_NCDESTROY: {
       HWND hwnd = m_hwnd;
       m_hwnd = nullptr;

@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "harbor/platform/backend.h"
 #include "harbor/platform/frameless.h"
+#include "harbor/platform/win32/win32_menu.h"
 
 namespace harbor::platform::win32 {
 
@@ -51,6 +53,13 @@ class MainWindow final : public NativeWindow {
   WebView* webview() override { return nullptr; }
   void start_window_drag(int hit_code) override;
 
+  // --- Menus: an HMENU on this window (win32_menu.h).
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override;
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override;
+  void run_menu_action(MenuAction action) override;
+  void show_about(const AboutFacts& facts) override;
+
   HWND hwnd() const { return m_hwnd; }
   /// The window's web-view host child, once there is one; it follows the client size.
   void set_content(HWND child) { m_content = child; }
@@ -72,6 +81,7 @@ class MainWindow final : public NativeWindow {
   CallbackGuard m_guard;
   std::mutex m_state_lock;  // the drag-running mark
   bool m_drag_running = false;
+  std::unique_ptr<MenuHost> m_menus;
 };
 
 /// An HICON made from RGBA pixels (nullptr on failure).

@@ -26,12 +26,6 @@ bool text_at(std::string_view input, std::size_t pos, std::string_view text, boo
   return true;
 }
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The input length up to which the backtracking std::regex executor stays well inside a
-// thread's stack (it needs a few hundred bytes per character).
-constexpr std::size_t kBoundedRegexInput = 2048;
-
 }  // namespace
 
 bool Component::match(std::string_view input, Captures* captures) const {
@@ -43,15 +37,13 @@ bool Component::match(std::string_view input, Captures* captures) const {
       if (captures) captures->clear();
       return input.size() == exact.size() && text_at(input, 0, exact, ignore_case);
     case Kind::Parts: {
-      if (captures) captures->assign(names.size(), std::nullopt);
-      return walk(input, 0, 0, 0, captures);
+      return program.match(input, captures);
     }
     case Kind::Regex: {
-      if (regex_bounded && input.size() > kBoundedRegexInput) return false;
       std::match_results<std::string_view::const_iterator> m;
       try {
         if (!std::regex_match(input.begin(), input.end(), m, *regex)) return false;
-      } catch (const std::regex_error&) {  // error_complexity, error_stack
+      } catch (const std::regex_error&) {  // error_complexity, error_stack: no match
         return false;
       }
       if (captures) {
@@ -67,38 +59,6 @@ bool Component::match(std::string_view input, Captures* captures) const {
       return true;
     }
   }
-  return false;
-}
-
-// Depth-first walk in the order the regular expression would backtrack: a full wildcard
-// tries the longest text first (".*"), a segment wildcard the shortest ("[^d]+?").
-bool Component::walk(std::string_view input, std::size_t part_index, std::size_t pos, std::size_t group,
-                     Captures* slots) const {
-  if (part_index == parts.size()) return pos == input.size();
-  const Part& part = parts[part_index];
-  if (part.type == PartType::FixedText) {
-    if (!text_at(input, pos, part.value, ignore_case)) return false;
-    return walk(input, part_index + 1, pos + part.value.size(), group, slots);
-  }
-  if (!text_at(input, pos, part.prefix, ignore_case)) return false;
-  const std::size_t start = pos + part.prefix.size();
-  auto attempt = [&](std::size_t end) {
-    if (!text_at(input, end, part.suffix, ignore_case)) return false;
-    if (slots) (*slots)[group] = std::make_pair(start, end - start);
-    return walk(input, part_index + 1, end + part.suffix.size(), group + 1, slots);
-  };
-  if (part.type == PartType::FullWildcard) {
-    for (std::size_t end = input.size();; --end) {
-      if ((end == input.size() || !is_continuation(input[end])) && attempt(end)) return true;
-      if (end == start) break;
-    }
-  } else {
-    for (std::size_t end = start + 1; end <= input.size(); ++end) {
-      if (delimiter != 0 && input[end - 1] == delimiter) break;
-      if ((end == input.size() || !is_continuation(input[end])) && attempt(end)) return true;
-    }
-  }
-  if (slots) (*slots)[group] = std::nullopt;
   return false;
 }
 
@@ -127,25 +87,20 @@ Component compile_component(std::string_view input, EncodingCallback encode, con
     for (const Part& part : parts) component.exact += part.value;
   } else if (simple) {
     component.kind = Component::Kind::Parts;
+    component.program = WildcardProgram(parts, component.delimiter, component.ignore_case);
   } else {
     component.kind = Component::Kind::Regex;
     auto flags = std::regex::ECMAScript;
     if (options.ignore_case) flags |= std::regex::icase;
     const std::string source = generate_regexp(parts, options, component.regex_groups);
     try {
-      // libstdc++'s default (backtracking) executor recurses once per input character and
-      // overflows the stack on long URLs; its breadth-first executor (__polynomial) does
-      // not. It refuses back-references, which then get the backtracking one and a bound
-      // on the input length.
+      // libstdc++'s default executor backtracks (exponential time, and a stack frame per
+      // input character); its breadth-first one (__polynomial) is linear in the input. It
+      // has no back-references and lookarounds cost a search each, so generate_regexp
+      // refuses both, and expressions that expand past a bounded size.
       component.regex = std::make_shared<const std::regex>(source, flags | std::regex_constants::__polynomial);
-      component.regex_bounded = false;
     } catch (const std::regex_error&) {
-      try {
-        component.regex = std::make_shared<const std::regex>(source, flags);
-        component.regex_bounded = true;
-      } catch (const std::regex_error&) {
-        fail("Invalid pattern: the regular expression does not compile");
-      }
+      fail("Invalid pattern: the regular expression does not compile");
     }
   }
   return component;

@@ -1,6 +1,10 @@
 // The regular expression of a part list, as std::regex (ECMAScript) takes it.
 #include "harbor/support/url_pattern/regexp.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "harbor/support/url_pattern/error.h"
 
 namespace harbor::support::url_pattern {
@@ -14,6 +18,8 @@ std::string_view regexp_escape(std::string_view value, std::size_t i) {
   const bool known_letter = std::string_view("dDwWsSbBfnrtvcxupPk0123456789").find(e) != std::string_view::npos;
   const bool syntax = std::string_view("^$\\.*+?()[]{}|/-").find(e) != std::string_view::npos;
   if (!known_letter && !syntax) fail("Invalid pattern: invalid escape in a regular expression");
+  // Back-references cannot be matched in linear time.
+  if ((e >= '1' && e <= '9') || e == 'k') fail("Invalid pattern: back-references are not supported");
   if ((e == 'p' || e == 'P' || e == 'u') && i + 2 < value.size() && value[i + 2] == '{') {
     auto close = value.find('}', i + 2);
     if (close != std::string_view::npos) return value.substr(i, close - i + 1);
@@ -107,11 +113,85 @@ std::string std_regexp_group(std::string_view value, std::size_t* captures) {
       i = close + 1;
       continue;
     }
+    if (c == '(' && (value.substr(i + 1, 2) == "?=" || value.substr(i + 1, 2) == "?!" ||
+                     value.substr(i + 1, 3) == "?<=" || value.substr(i + 1, 3) == "?<!")) {
+      // Each lookaround is a search of its own from every position it is tried at.
+      fail("Invalid pattern: lookaround assertions are not supported");
+    }
     if (c == '(' && value.substr(i + 1, 1) != "?") ++*captures;
     out.push_back(c);
     ++i;
   }
   return out;
+}
+
+// Bounds of what std::regex builds: it copies the atom of a counted repetition once per
+// count, so "(a{1000}){1000}" is a million states, and it reads the count into an int
+// without an overflow check. Matching time is proportional to the states too.
+constexpr std::uint64_t kMaxRepetitionCount = 1000;
+constexpr std::uint64_t kMaxStates = 4096;
+
+// The number of states std::regex would build for `source` (roughly: one per atom, copies
+// for counted repetitions), or a PatternError when it passes the bounds above.
+void check_expanded_size(std::string_view source) {
+  struct Group {
+    std::uint64_t size = 0;  // of everything in the group so far
+    std::uint64_t last = 0;  // of its last atom, which a quantifier repeats
+  };
+  std::vector<Group> groups(1);
+  auto add_atom = [&](std::uint64_t size) {
+    groups.back().size += size;
+    groups.back().last = size;
+  };
+  auto read_number = [&](std::size_t& i) {
+    std::uint64_t value = 0;
+    while (i < source.size() && source[i] >= '0' && source[i] <= '9') {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(source[i] - '0'), kMaxRepetitionCount + 1);
+      ++i;
+    }
+    return value;
+  };
+  for (std::size_t i = 0; i < source.size();) {
+    const char c = source[i];
+    if (c == '\\') {
+      const std::size_t close = i + 2 < source.size() && source[i + 2] == '{' ? source.find('}', i) : std::string_view::npos;
+      i = close != std::string_view::npos ? close + 1 : i + 2;
+      add_atom(1);
+    } else if (c == '[') {
+      ++i;
+      if (i < source.size() && source[i] == '^') ++i;
+      if (i < source.size() && source[i] == ']') ++i;
+      while (i < source.size() && source[i] != ']') i += source[i] == '\\' ? 2 : 1;
+      ++i;
+      add_atom(1);
+    } else if (c == '(') {
+      groups.emplace_back();
+      i += source.substr(i, 3) == "(?:" ? 3 : 1;
+    } else if (c == ')' && groups.size() > 1) {
+      const std::uint64_t size = groups.back().size + 2;
+      groups.pop_back();
+      add_atom(size);
+      ++i;
+    } else if (c == '{' && i + 1 < source.size() && source[i + 1] >= '0' && source[i + 1] <= '9') {
+      ++i;
+      std::uint64_t count = read_number(i);
+      if (i < source.size() && source[i] == ',') {
+        ++i;
+        count = i < source.size() && source[i] == '}' ? count + 1 : std::max(count, read_number(i));
+      }
+      if (count > kMaxRepetitionCount) fail("Invalid pattern: a repetition count above 1000");
+      Group& group = groups.back();
+      group.size += group.last * (count > 0 ? count - 1 : 0) + 1;
+      group.last *= std::max<std::uint64_t>(count, 1);
+      while (i < source.size() && source[i] != '}') ++i;
+      ++i;
+    } else {
+      groups.back().size += 1;
+      if (c != '*' && c != '+' && c != '?' && c != '|') groups.back().last = 1;
+      ++i;
+    }
+    if (groups.back().size > kMaxStates) fail("Invalid pattern: the regular expression is too large");
+  }
 }
 
 }  // namespace
@@ -159,7 +239,9 @@ std::string generate_regexp(const std::vector<Part>& parts, const Options& optio
               escape_regexp(part.prefix) + "(?:" + value + "))*)" + escape_regexp(part.suffix) + ")";
     if (part.modifier == Modifier::ZeroOrMore) result += "?";
   }
-  return result + "$";
+  result += "$";
+  check_expanded_size(result);
+  return result;
 }
 
 }  // namespace harbor::support::url_pattern
