@@ -41,10 +41,12 @@ class Client {
   explicit Client(const std::vector<std::string>& args, const fs::path& home) {
     std::vector<std::string> env_texts;
     for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-    env_texts.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+    // A short runtime folder: the hand-over socket's path must fit a socket address.
+    const fs::path run = fs::temp_directory_path() / ("hq-links-" + std::to_string(::getpid()));
+    env_texts.push_back("XDG_RUNTIME_DIR=" + run.string());
     env_texts.push_back("XDG_DATA_HOME=" + (home / "share").string());
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
     std::vector<char*> argv{const_cast<char*>(HARBOR_LINKS_CLIENT)}, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-// After gtest: Xlib defines macros (None, Bool) that gtest uses as names.
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +20,8 @@
 
 #include "gui_support.h"
 #include "x11_probe.h"
+// Last: Xlib defines macros (None, Bool) that gtest and the framework's headers use as names.
+#include <X11/Xlib.h>
 
 extern char** environ;
 

@@ -25,6 +25,7 @@
 #include "harbor/bridge/bridge.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/platform/os.h"
+#include "harbor/platform/paths.h"
 #include "harbor/plugins/plugins.h"
 
 namespace {
@@ -101,7 +102,8 @@ int main() {
   builder.set_setup_hook([](harbor::ApplicationHandle& app) -> harbor::Result<void> {
     if (auto r = app.register_plugin(harbor::plugins::init_process_plugin()); !r) return r;
     const bool restart = std::getenv("HARBOR_PROBE_RESTART") && !record_has_start();
-    record("start", harbor::platform::current_directory(), harbor::platform::process_arguments());
+    const auto cwd = harbor::platform::current_directory();
+    record("start", cwd ? *cwd : std::string(), harbor::platform::process_arguments());
     if (restart) request_restart(app);
     return {};
   });

@@ -78,7 +78,7 @@ Result<std::uint32_t> Invoke::u32_arg(std::string_view name) const {
 Result<Bytes> Invoke::bytes_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
-  if (!value->is_array()) return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected a sequence of bytes");
+  if (!value->is_array()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a sequence of bytes");
   auto bytes = byte_array(*value);
   if (!bytes) return invalid_arg(name, "invalid value: expected u8");
   return std::move(*bytes);
@@ -94,7 +94,7 @@ Result<std::int32_t> Invoke::i32_arg(std::string_view name) const {
     if (in_range) return static_cast<std::int32_t>(value->get<std::int64_t>());
     return invalid_arg(name, "invalid value: integer `" + value->dump() + "`, expected i32");
   }
-  return invalid_arg(name, "invalid type: " + type_name(*value) + ", expected i32");
+  return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected i32");
 }
 
 Result<std::shared_ptr<PageChannel>> Invoke::channel_arg(std::string_view name) const {

@@ -42,8 +42,6 @@ const std::optional<std::string>& starting_executable_path();
 /// The process's arguments, program path first (UTF-8; on Windows split from the command
 /// line by the standard rules, unpaired surrogates as U+FFFD).
 std::vector<std::string> process_arguments();
-/// The current working directory (UTF-8 on Windows); empty when it cannot be read.
-std::string current_directory();
 /// Starts `path` with `args` (argument list without the program path), inheriting the
 /// working directory and environment, and does not wait for it.
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "harbor/platform/os.h"
+#include "harbor/platform/paths.h"
 #include "harbor/plugins/plugins.h"
 #include "harbor/plugins/single_instance_payload.h"
 #include "harbor/runtime/application.h"
@@ -34,7 +35,9 @@ platform::SingleInstanceNames single_instance_names(const std::string& identifie
   } else {
     claim.allow_foreground();
     const std::vector<std::string> args = platform::process_arguments();
-    const std::string payload = build_hand_over_payload(platform::current_directory(), args);
+    // An unreadable working directory is handed over as empty.
+    const auto cwd = platform::current_directory();
+    const std::string payload = build_hand_over_payload(cwd ? *cwd : std::string(), args);
     const auto outcome = claim.send(kHandOverForm, payload, kSendTimeoutMs);
     if (!outcome.delivered)
       log::warn(kLogTarget, "single_instance failed to forward arguments to the running instance within " +

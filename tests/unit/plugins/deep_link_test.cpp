@@ -91,7 +91,9 @@ class DeepLinkForwarding : public ::testing::Test {
  protected:
   void SetUp() override {
     h.open_window();
-    ASSERT_TRUE(harbor::events::listen(*h.handle, "main", std::string(kNewUrlEvent), JsonValue{{"kind", "Any"}}, 5));
+    // A page listener as the event module records it once the page holds it.
+    harbor::events::listener_table(*h.handle)
+        .add("main", {std::string(kNewUrlEvent), harbor::events::next_listener_id(), JsonValue{{"kind", "Any"}}, 5});
     h.drain();
     h.view().clear_scripts();
   }

@@ -48,16 +48,6 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
-std::string current_directory() {
-  std::string buffer(256, '\0');
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));

@@ -70,15 +70,6 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
-std::string current_directory() {
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0) return {};
-  std::wstring buffer(needed, L'\0');
-  const DWORD n = GetCurrentDirectoryW(needed, buffer.data());
-  if (n == 0 || n >= needed) return {};
-  return to_utf8(buffer.data(), n);
-}
-
 Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args) {
   const std::wstring program = win32::widen(path);
   std::wstring line;
