@@ -3,6 +3,7 @@
 // its scheme, a recorder registered in the test's own XDG folders.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +79,11 @@ std::string page() {
     const r = a.getBoundingClientRect();
     rects[a.id || 'shadow'] = {x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2)};
   }
-  window.__harborBridge.invoke('plugin:probe|ready', {rects});
+  // Answered once the host has given every click.
+  // The page asks until the host has given every click.
+  const poll = () => window.__harborBridge.invoke('plugin:probe|clicked')
+    .then((done) => (done ? window.finish() : setTimeout(poll, 100)));
+  window.__harborBridge.invoke('plugin:probe|ready', {rects}).then(poll);
   </script></body></html>)";
 }
 
@@ -135,7 +140,7 @@ class LinkClicks : public ::testing::Test {
     context.config.build.frontend_dist = FrontendLocation{base_url};
     acl::ResolvedAccessRules rules;
     auto any = support::compile_glob_pattern("*").value();
-    for (const char* key : {"plugin:opener|open_url", "plugin:probe|ready", "plugin:probe|report"})
+    for (const char* key : {"plugin:opener|open_url", "plugin:probe|ready", "plugin:probe|clicked", "plugin:probe|report"})
       acl::insert_command_grant(rules.allowed_command_map, key,
                                 {acl::CommandGrant{acl::GrantOrigin::make_local(), {any}, {}, 1}});
     acl::insert_command_scope(rules.command_scope_table, 1,
@@ -150,25 +155,33 @@ class LinkClicks : public ::testing::Test {
     ASSERT_TRUE(handle.register_plugin(plugins::init_opener_plugin(true)));
 
     std::thread driver;
+    std::atomic<bool> clicked{false};
     bridge::Bridge::of(handle).register_module("probe", [&](bridge::Invoke& invoke) {
       if (invoke.command == "ready") {
-        const JsonValue rects = *invoke.arg("rects");
+        const JsonValue& rects = *invoke.arg("rects");
+        // The window's place is read here, on the loop thread, which owns the X calls.
+        X11Probe probe;
+        auto window = probe.find("links");
+        if (!window) return invoke.app.exit(3), true;
+        std::vector<std::string> commands;
+        for (const auto& link : kLinks) {
+          const JsonValue& at = rects.at(link.id);
+          commands.push_back("xdotool mousemove --sync " + std::to_string(window->x + at.at("x").get<int>()) + " " +
+                             std::to_string(window->y + at.at("y").get<int>()) + " " + link.input);
+        }
         invoke.resolve(JsonValue(nullptr));
+        if (driver.joinable()) return true;  // driven once only
         // Real input from another thread; the loop keeps running meanwhile.
-        driver = std::thread([handle, rects] {
-          X11Probe probe;
-          auto window = probe.find("links");
-          if (!window) return handle.exit(3);
-          for (const auto& link : kLinks) {
-            const JsonValue& at = rects.at(link.id);
-            const std::string command = "xdotool mousemove --sync " + std::to_string(window->x + at["x"].get<int>()) + " " +
-                                        std::to_string(window->y + at["y"].get<int>()) + " " + link.input;
+        driver = std::thread([&handle, commands, &clicked] {
+          for (const auto& command : commands) {
             if (std::system(command.c_str()) != 0) return handle.exit(4);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
           }
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          handle.post([handle] { bridge::evaluate_in_webview(handle, "main", "window.finish()"); });
+          clicked = true;
         });
+      } else if (invoke.command == "clicked") {
+        invoke.resolve(JsonValue(clicked.load()));
       } else if (invoke.command == "report") {
         s_outcome->report = invoke.body.json();
         invoke.resolve(JsonValue(nullptr));

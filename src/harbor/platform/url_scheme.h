@@ -1,4 +1,4 @@
-// The current user's handler record of a URL scheme, and the process's own command line.
+// The current user's handler record of a URL scheme.
 // Windows: HKEY_CURRENT_USER\Software\Classes\<scheme> (gtk: see docs/deep-links.md, an
 // XDG desktop entry made the default handler of x-scheme-handler/<scheme>).
 #pragma once
@@ -13,10 +13,6 @@ namespace harbor::platform {
 /// The program's own executable path as UTF-8 text (U+FFFD for what cannot be
 /// represented), a droppable verbatim prefix removed.
 Result<std::string> plain_executable_path();
-
-/// The process's own arguments, program path first (Windows: the command line split by
-/// the standard rules). Text that is not valid Unicode gets U+FFFD replacements.
-std::vector<std::string> own_command_line();
 
 /// The scheme is a checked URL scheme name; callers refuse any other text first, so no
 /// caller picks a registry path or a file name.

@@ -5,6 +5,7 @@
 
 #include "harbor/bridge/bridge.h"
 #include "harbor/events/listeners.h"
+#include "harbor/platform/os.h"
 #include "harbor/platform/url_scheme.h"
 #include "harbor/plugins/plugins.h"
 #include "harbor/plugins/task.h"
@@ -262,7 +263,7 @@ PluginDescriptor init_deep_link_plugin() {
   return make_plugin("deep-link", [](ApplicationHandle& app, const JsonValue* section) -> Result<void> {
     auto settings = read_deep_link_settings(section);
     if (!settings) return settings.take_error();
-    if (auto r = set_up_deep_link(app, std::move(settings).value(), platform::own_command_line()); !r) return r;
+    if (auto r = set_up_deep_link(app, std::move(settings).value(), platform::process_arguments()); !r) return r;
     bridge::Bridge::of(app).register_module("deep-link", [](bridge::Invoke& invoke) {
       return modules::dispatch_command(kCommands, invoke);
     });

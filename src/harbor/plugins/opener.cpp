@@ -67,45 +67,48 @@ Result<ScopeLists> collect_scope(const bridge::Invoke& invoke) {
   return lists;
 }
 
-std::optional<std::string> program_arg(const bridge::Invoke& invoke, Error& error) {
-  auto with = invoke.optional_arg("with");
-  if (!with) return std::nullopt;
-  if (!with->is_string()) {
-    error = invoke.invalid_arg("with", "invalid type, expected a string");
-    return std::nullopt;
+// The target ("url" or "path") and the optional program ("with") of an opening command.
+struct OpenArgs {
+  std::string target;
+  std::optional<std::string> program;
+};
+
+Result<OpenArgs> open_args(const bridge::Invoke& invoke, std::string_view target_key) {
+  auto target = invoke.string_arg(target_key);
+  if (!target) return target.take_error();
+  OpenArgs args{std::move(target).value(), std::nullopt};
+  if (auto with = invoke.optional_arg("with")) {
+    if (!with->is_string()) return invoke.invalid_arg("with", "invalid type, expected a string");
+    args.program = with->get<std::string>();
   }
-  return with->get<std::string>();
+  return args;
 }
 
-void run_open_url(bridge::Invoke& invoke) {
-  auto url = invoke.string_arg("url");
-  if (!url) return invoke.reject(url.error().message);
-  Error error;
-  auto program = program_arg(invoke, error);
-  if (!error.message.empty()) return invoke.reject(error.message);
-  answer_in_task(invoke, [invoke, url = *url, program]() -> Result<JsonValue> {
+// Checks the scope with `check`, then opens the target, on a worker thread.
+template <class Check>
+void open_in_task(bridge::Invoke& invoke, std::string_view target_key, Check check) {
+  auto args = open_args(invoke, target_key);
+  if (!args) return invoke.reject(args.error().message);
+  answer_in_task(invoke, [invoke, args = std::move(args).value(), check]() -> Result<JsonValue> {
     auto scope = collect_scope(invoke);
     if (!scope) return scope.take_error();
-    if (auto r = check_url_scope(url, program, scope->allow, scope->deny); !r) return r.take_error();
-    if (auto r = platform::open_target(url, program); !r) return r.take_error();
+    if (auto r = check(args, *scope); !r) return r.take_error();
+    if (auto r = platform::open_target(args.target, args.program); !r) return r.take_error();
     return JsonValue(nullptr);
   });
 }
 
+void run_open_url(bridge::Invoke& invoke) {
+  open_in_task(invoke, "url", [](const OpenArgs& args, const ScopeLists& scope) {
+    return check_url_scope(args.target, args.program, scope.allow, scope.deny);
+  });
+}
+
 void run_open_path(bridge::Invoke& invoke) {
-  auto path = invoke.string_arg("path");
-  if (!path) return invoke.reject(path.error().message);
-  Error error;
-  auto program = program_arg(invoke, error);
-  if (!error.message.empty()) return invoke.reject(error.message);
   auto state = invoke.app.app().state<OpenerState>();
   const bool literal_dot = state && state->require_literal_leading_dot.value_or(false);
-  answer_in_task(invoke, [invoke, path = *path, program, literal_dot]() -> Result<JsonValue> {
-    auto scope = collect_scope(invoke);
-    if (!scope) return scope.take_error();
-    if (auto r = check_path_scope(path, program, scope->allow, scope->deny, literal_dot); !r) return r.take_error();
-    if (auto r = platform::open_target(path, program); !r) return r.take_error();
-    return JsonValue(nullptr);
+  open_in_task(invoke, "path", [literal_dot](const OpenArgs& args, const ScopeLists& scope) {
+    return check_path_scope(args.target, args.program, scope.allow, scope.deny, literal_dot);
   });
 }
 

@@ -30,8 +30,9 @@ struct PluginHarness : bridge_test::Harness {
     auto future = answered->get_future();
     view().scheme_request(std::string(bridge::kBridgeProtocol), protocol_request(Call{key, {text.begin(), text.end()}}),
                           [answered](platform::SchemeResponse r) { answered->set_value(std::move(r)); });
-    drain();
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {"none", nullptr};
+    // The answer comes back through the loop: run it until the answer is in.
+    for (int i = 0; i < 2000 && future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i) drain();
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {"none", nullptr};
     auto response = future.get();
     return {*bridge_test::header(response, bridge::kOutcomeHeader), JsonValue::parse(response.body)};
   }

@@ -65,8 +65,9 @@ TEST(PluginAccess, PagesGetOnlyGetCurrentAndOpenUrl) {
     auto answered = std::make_shared<std::promise<platform::SchemeResponse>>();
     auto future = answered->get_future();
     view.scheme_request("ipc", std::move(request), [answered](platform::SchemeResponse r) { answered->set_value(std::move(r)); });
-    backend->run([] {});
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {"none", nullptr};
+    for (int i = 0; i < 2000 && future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+      backend->run([] {});
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {"none", nullptr};
     auto response = future.get();
     return {*bridge_test::header(response, bridge::kOutcomeHeader), JsonValue::parse(response.body)};
   };

@@ -120,21 +120,6 @@ Result<std::string> plain_executable_path() {
   return support::utf8_scrub(exe.string());
 }
 
-std::vector<std::string> own_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
-  std::vector<std::string> args;
-  for (std::size_t at = 0; at < all.size();) {
-    std::size_t end = all.find('\0', at);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(support::utf8_scrub(std::string_view(all).substr(at, end - at)));
-    at = end + 1;
-  }
-  return args;
-}
-
 Result<void> register_url_scheme(const std::string& scheme, const std::string& identifier) {
   auto exec = exec_line();
   if (!exec) return exec.take_error();

@@ -8,7 +8,7 @@
 #include "harbor/platform/shell.h"
 #include "harbor/platform/win32/verbatim_path.h"
 #include "harbor/platform/win32/wide.h"
-#include "harbor/support/command_line.h"
+#include "harbor/support/windows_command_line.h"
 
 namespace harbor::platform {
 
@@ -72,7 +72,7 @@ struct ItemList {
 Result<void> open_target(const std::string& target, const std::optional<std::string>& program) {
   const std::wstring wide = widen(target);
   if (program && *program != "inAppBrowser") {
-    const std::wstring parameters = widen(support::quote_command_line_argument(target));
+    const std::wstring parameters = widen(support::quote_windows_argument(target));
     return shell_execute(nullptr, nullptr, widen(*program), &parameters);
   }
   bool readable = false;

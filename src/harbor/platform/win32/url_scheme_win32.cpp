@@ -64,16 +64,6 @@ Result<std::string> plain_executable_path() {
   return to_utf8(drop_verbatim_prefix(std::move(buffer)));
 }
 
-std::vector<std::string> own_command_line() {
-  int count = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  if (!argv) return args;
-  for (int i = 0; i < count; ++i) args.push_back(to_utf8(argv[i]));
-  LocalFree(argv);
-  return args;
-}
-
 Result<void> register_url_scheme(const std::string& scheme, const std::string& identifier) {
   const std::wstring path = key_path(scheme);
   auto exe = plain_executable_path();
