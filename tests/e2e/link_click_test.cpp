@@ -17,6 +17,8 @@
 #include "harbor/plugins/plugins.h"
 #include "local_http_server.h"
 #include "x11_probe.h"
+// Last: Xlib defines macros (None, Bool) that gtest and the framework's headers use as names.
+#include <X11/Xlib.h>
 
 namespace harbor::e2e {
 namespace {
@@ -124,6 +126,9 @@ struct Outcome {
 class LinkClicks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The input driver talks to the X server from a thread of its own while GTK does from
+    // the main one: Xlib needs to know before its first call.
+    XInitThreads();
     prepare_engine_environment();
     const fs::path base = fs::current_path() / "e2e-data" / "links";
     fs::remove_all(base);
