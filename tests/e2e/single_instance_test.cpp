@@ -20,9 +20,6 @@
 
 #include "gui_support.h"
 #include "x11_probe.h"
-// Last: Xlib defines macros (None, Bool) that gtest and our headers use as names.
-#include <X11/Xlib.h>
-
 // After gtest and the framework's headers: Xlib defines macros (None, Bool) that both use
 // as names.
 #include <X11/Xlib.h>
