@@ -26,17 +26,9 @@ const KNOWNFOLDERID& folder_id(UserFolder folder) {
 }
 
 std::optional<std::string> module_directory() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::nullopt;
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  auto dir = support::paths::dirname(win32::narrow(buffer), support::paths::Style::Windows);
+  const auto file = win32::module_file_name();
+  if (!file) return std::nullopt;
+  auto dir = support::paths::dirname(win32::narrow(*file), support::paths::Style::Windows);
   if (!dir || dir->empty()) return std::nullopt;
   return *dir;
 }

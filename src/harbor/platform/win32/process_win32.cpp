@@ -16,16 +16,9 @@ std::string to_utf8(const wchar_t* text, std::size_t length) {
 }
 
 std::optional<std::string> read_executable_path() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::nullopt;
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  const auto file = win32::module_file_name();
+  if (!file) return std::nullopt;
+  const std::wstring& buffer = *file;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(buffer, error);
   const std::wstring& wide = error ? buffer : absolute.native();

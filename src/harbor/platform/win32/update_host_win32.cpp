@@ -7,16 +7,9 @@
 namespace harbor::platform {
 
 std::optional<std::filesystem::path> running_executable_path() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::nullopt;
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return std::filesystem::path(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  auto file = win32::module_file_name();
+  if (!file) return std::nullopt;
+  return std::filesystem::path(std::move(*file));
 }
 
 std::vector<std::string> process_arguments_after_program() {

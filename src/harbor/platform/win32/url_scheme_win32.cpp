@@ -51,17 +51,9 @@ Result<void> set_default_value(HKEY root, const std::wstring& path, const std::w
 }  // namespace
 
 Result<std::string> plain_executable_path() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return make_error(system_error_text(GetLastError()));
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  return to_utf8(drop_verbatim_prefix(std::move(buffer)));
+  auto file = win32::module_file_name();
+  if (!file) return make_error(system_error_text(GetLastError()));
+  return to_utf8(drop_verbatim_prefix(std::move(*file)));
 }
 
 Result<void> register_url_scheme(const std::string& scheme, const std::string& identifier) {
