@@ -82,9 +82,78 @@ void BM_PostedCallLocalPage(benchmark::State& state) {
   }
 }
 
+// Large bodies from the production page: "image|new" with a JSON pixel array of
+// `state.range(0)` MB of text, then "resources|close"; and an "event|emit" of a payload of
+// that size to one listener. Run one of them alone under /usr/bin/time -v for the peak
+// memory (maximum resident set size) of the call.
+std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+platform::SchemeRequest call_request(const std::string& key_path, std::vector<std::uint8_t> body) {
+  platform::SchemeRequest r = request("https://app.quorvane.com");
+  r.url = "ipc://localhost/" + key_path;
+  r.body = std::move(body);
+  return r;
+}
+
+JsonValue answer_of(const platform::SchemeResponse& r) {
+  return JsonValue::parse(r.body.begin(), r.body.end());
+}
+
+void BM_ImageNewLargeJsonBody(benchmark::State& state) {
+  Client& c = client();
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  // Pixel values 0..255 in turn: 3.57 characters each with the comma.
+  const std::size_t pixels = megabytes * 1000000 / 4 / 4;
+  std::string text = "{\"width\":" + std::to_string(pixels) + ",\"height\":1,\"rgba\":[";
+  text.reserve(megabytes * 1000000 + 64);
+  for (std::size_t i = 0; i < pixels * 4; ++i) {
+    if (i) text += ',';
+    text += std::to_string(i % 256);
+  }
+  text += "]}";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto body = text_bytes(text);
+    state.ResumeTiming();
+    JsonValue rid;
+    c.view->scheme_request("ipc", call_request("plugin%3Aimage%7Cnew", std::move(body)),
+                           [&](platform::SchemeResponse r) { rid = answer_of(r); });
+    if (!rid.is_number()) return state.SkipWithError(("image|new failed: " + rid.dump()).c_str());
+    const std::string close = JsonValue{{"rid", rid}}.dump();
+    c.view->scheme_request("ipc", call_request("plugin%3Aresources%7Cclose", text_bytes(close)), [](platform::SchemeResponse) {});
+  }
+  state.counters["body_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_EmitLargePayload(benchmark::State& state) {
+  Client& c = client();
+  const std::string listen =
+      JsonValue{{"event", "big"}, {"target", {{"kind", "Any"}}}, {"handler", 7}}.dump();
+  c.view->scheme_request("ipc", call_request("plugin%3Aevent%7Clisten", text_bytes(listen)), [](platform::SchemeResponse) {});
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  JsonValue payload = JsonValue::array();
+  for (std::size_t i = 0; i < megabytes * 1000; ++i) payload.push_back(std::string(990, 'x'));
+  const std::string text = JsonValue{{"event", "big"}, {"payload", payload}}.dump();
+  payload = nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto body = text_bytes(text);
+    state.ResumeTiming();
+    bool ok = false;
+    c.view->scheme_request("ipc", call_request("plugin%3Aevent%7Cemit", std::move(body)), [&](platform::SchemeResponse r) {
+      ok = *bridge::find_header(r.headers, bridge::kOutcomeHeader) == "ok";
+    });
+    c.view->clear_scripts();
+    if (!ok) return state.SkipWithError("emit failed");
+  }
+  state.counters["body_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 BENCHMARK(BM_ProtocolCallLocalPage);
 BENCHMARK(BM_ProtocolCallRemotePage);
 BENCHMARK(BM_PostedCallLocalPage);
+BENCHMARK(BM_ImageNewLargeJsonBody)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmitLargePayload)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

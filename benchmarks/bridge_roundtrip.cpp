@@ -228,7 +228,7 @@ bool measure() {
     } else if (invoke.command == "big") {
       auto channel = invoke.channel_arg("channel");
       if (!channel) return invoke.reject(channel.error().message), true;
-      (*channel)->send(*big);
+      if (auto sent = (*channel)->send(*big); !sent) return invoke.reject(sent.error().message), true;
       invoke.resolve(JsonValue(nullptr));
     } else {
       return false;

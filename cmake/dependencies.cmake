@@ -16,6 +16,8 @@ if(WIN32)
   endif()
   # Link the runtime in, so the programs start under Wine and on Windows without DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The updater: libgcrypt and zlib from the mingw-w64 packages; WinHTTP from the system.
+  set(HARBOR_UPDATER_LIBRARIES gcrypt gpg-error z winhttp ws2_32)
 else()
   find_package(nlohmann_json 3 REQUIRED)
   add_library(harbor_json INTERFACE)
@@ -25,7 +27,14 @@ else()
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+  # The system services of the core (shell, URL schemes, single instance) use GLib and GIO.
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
   find_package(Threads REQUIRED)
+  # The updater: HTTP, signatures, inflate.
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  pkg_check_modules(GCRYPT REQUIRED IMPORTED_TARGET libgcrypt)
+  find_package(ZLIB REQUIRED)
+  set(HARBOR_UPDATER_LIBRARIES PkgConfig::CURL PkgConfig::GCRYPT ZLIB::ZLIB)
   if(HARBOR_TESTS)
     find_package(GTest REQUIRED)
   endif()

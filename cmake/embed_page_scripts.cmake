@@ -1,7 +1,12 @@
 # Turns the bridge's page scripts into a C++ source, one string constant per file.
-# cmake -DOUTPUT=<file.cpp> -DSCRIPTS=<a.js;b.js> -P embed_page_scripts.cmake
-set(text "// Generated from src/harbor/bridge/js by cmake/embed_page_scripts.cmake; do not edit.\n")
-string(APPEND text "#include \"harbor/bridge/page_scripts.h\"\n\nnamespace harbor::bridge::page_scripts {\n\n")
+# cmake -DOUTPUT=<file.cpp> -DSCRIPTS=<a.js;b.js> [-DFOLDER=harbor/plugins] -P embed_page_scripts.cmake
+# FOLDER (default harbor/bridge) names the header FOLDER/page_scripts.h and the namespace.
+if(NOT FOLDER)
+  set(FOLDER "harbor/bridge")
+endif()
+string(REPLACE "/" "::" namespace "${FOLDER}")
+set(text "// Generated from src/${FOLDER}/js by cmake/embed_page_scripts.cmake; do not edit.\n")
+string(APPEND text "#include \"${FOLDER}/page_scripts.h\"\n\nnamespace ${namespace}::page_scripts {\n\n")
 foreach(script ${SCRIPTS})
   get_filename_component(name "${script}" NAME_WE)
   file(READ "${script}" body)
@@ -11,7 +16,7 @@ foreach(script ${SCRIPTS})
   endif()
   string(APPEND text "const std::string_view ${name} = R\"harbor_js(${body})harbor_js\";\n\n")
 endforeach()
-string(APPEND text "}  // namespace harbor::bridge::page_scripts\n")
+string(APPEND text "}  // namespace ${namespace}::page_scripts\n")
 file(WRITE "${OUTPUT}.tmp" "${text}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -12,6 +12,11 @@ cmake --build --preset linux
 echo "== Linux tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset linux
 
+echo "== Sanitized build (clang: ASan, UBSan, LeakSanitizer): unit tests and a short run of each fuzz target"
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+
 echo "== Windows build (mingw-w64)"
 cmake --preset windows
 cmake --build --preset windows

@@ -75,6 +75,13 @@ async function windowFacts() {
   await show(list, 'title', 'plugin:window|title', { label: 'main' });
   await show(list, 'inner size', 'plugin:window|inner_size', { label: 'main' });
   await show(list, 'scale factor', 'plugin:window|scale_factor', { label: 'main' });
+  await show(list, 'outer position', 'plugin:window|outer_position');
+  await show(list, 'maximised', 'plugin:window|is_maximized');
+  await show(list, 'primary monitor', 'plugin:window|primary_monitor');
 }
+
+// The title bar's buttons call the granted window commands.
+for (const [id, command] of [['minimize', 'minimize'], ['maximize', 'toggle_maximize'], ['close', 'close']])
+  document.getElementById(id).addEventListener('click', () => invoke('plugin:window|' + command).catch(console.error));
 
 appFacts().then(events).then(image).then(windowFacts);

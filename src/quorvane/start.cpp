@@ -11,14 +11,15 @@ namespace quorvane {
 
 harbor::ApplicationBuilder assemble_builder() {
   auto builder = harbor::new_application_builder();
-  builder.add_plugin(harbor::plugins::init_single_instance_plugin(second_instance_handler));
+  builder.add_plugin(harbor::plugins::init_single_instance_plugin(on_second_instance));
   builder.add_plugin(harbor::plugins::init_deep_link_plugin());
   builder.add_plugin(harbor::plugins::init_opener_plugin(true));
   builder.set_setup_hook(setup_hook);
   return builder;
 }
 
-void second_instance_handler(harbor::ApplicationHandle& app, const std::vector<std::string>&, const std::string&) {
+void on_second_instance(harbor::ApplicationHandle& app, const std::vector<std::string>& args, const std::string&) {
+  harbor::plugins::forward_deep_link_arguments(app, args);
   // The window operations' failures are ignored.
   if (auto window = app.get_window("main")) {
     window->native()->unminimize();

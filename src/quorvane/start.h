@@ -24,8 +24,9 @@ static_assert(sizeof(kRunFailureMessage) - 1 == 37);
 /// Steps 1 to 5 of the start: the builder with its three plugins and the setup hook.
 harbor::ApplicationBuilder assemble_builder();
 
-/// Restores, shows and focuses the main window for a second start.
-void second_instance_handler(harbor::ApplicationHandle& app, const std::vector<std::string>& args,
+/// A second start's hand-over: its arguments to the deep-link plugin, then the main
+/// window restored, shown and focused. The working directory is not used.
+void on_second_instance(harbor::ApplicationHandle& app, const std::vector<std::string>& args,
                              const std::string& cwd);
 
 /// Registers the updater, then the process plugin; the first failure is returned.

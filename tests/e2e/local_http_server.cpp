@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace harbor::e2e {
@@ -25,13 +26,15 @@ void send_all(int fd, const std::string& data) {
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(std::map<std::string, std::string> pages) : m_pages(std::move(pages)) {
+LocalHttpServer::LocalHttpServer(std::map<std::string, std::string> pages, int port) : m_pages(std::move(pages)) {
   m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listener < 0) throw std::runtime_error("socket failed");
+  const int reuse = 1;  // a fixed port is free again at once after an earlier run
+  ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0)
     throw std::runtime_error("bind/listen failed");
   socklen_t length = sizeof address;

@@ -13,8 +13,8 @@ namespace harbor::e2e {
 
 class LocalHttpServer {
  public:
-  /// Serves `pages` (path -> HTML) on 127.0.0.1 at a free port; other paths get 404.
-  explicit LocalHttpServer(std::map<std::string, std::string> pages);
+  /// Serves `pages` (path -> HTML) on 127.0.0.1 at `port` (0: a free one); other paths get 404.
+  explicit LocalHttpServer(std::map<std::string, std::string> pages, int port = 0);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;

@@ -167,10 +167,18 @@ TEST_F(MainWindow, OpensCentredAtItsScaledSizeWithoutFrameAndClosesThroughTheHoo
   ASSERT_TRUE(opened);
   const int scale = requested_scale();
   const XScreenFacts screen = m_probe.screen();  // no window manager: the work area is the screen
-  EXPECT_EQ(opened->width, 1280 * scale);
-  EXPECT_EQ(opened->height, 800 * scale);
-  EXPECT_EQ(opened->x, (screen.width - 1280 * scale) / 2);
-  EXPECT_EQ(opened->y, (screen.height - 800 * scale) / 2);
+  // Centred, then fitted into the work area: at twice the scale 2560 x 1600 does not fit a
+  // 1920 x 1080 screen and is cut, but not below the minimum of 1600 x 1200.
+  const platform::Rect work{0, 0, screen.width, screen.height};
+  const platform::Size size{1280 * scale, 800 * scale};
+  const platform::Rect expected = platform::fit_in_work_area(work, platform::center_in_work_area(work, size), size,
+                                                             platform::Size{800 * scale, 600 * scale});
+  EXPECT_EQ(opened->width, expected.width());
+  EXPECT_EQ(opened->height, expected.height());
+  EXPECT_EQ(opened->x, expected.left);
+  EXPECT_EQ(opened->y, expected.top);
+  EXPECT_GE(opened->x, 0);
+  EXPECT_GE(opened->y, 0);
   ASSERT_TRUE(opened->min_width && opened->min_height);
   EXPECT_EQ(*opened->min_width, 800 * scale);
   EXPECT_EQ(*opened->min_height, 600 * scale);
@@ -189,6 +197,7 @@ struct Gesture {
   bool move_drag;  // the host asks for a move drag after the press
   int expect_dx, expect_dy, expect_dw, expect_dh;
   bool expect_logical = false;  // the expected changes are logical pixels (times the scale)
+  bool release_before_drag = false;  // the button is up again when the move drag is asked for
 };
 void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
 
@@ -227,6 +236,7 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
         m_probe.press_left_button(true);
         break;
       case 2:
+        if (g.release_before_drag) m_probe.press_left_button(false);
         if (g.move_drag)
           app->get_window("main")->native()->start_window_drag(static_cast<int>(platform::HitCode::Caption));
         break;
@@ -266,9 +276,12 @@ TEST_P(EdgeBands, PointerGestureChangesTheWindowAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Gestures, EdgeBands,
     ::testing::Values(
-        // With the shadow on only the top edge has a band.
+        // An X window has no frame outside its client area: with the shadow on as well,
+        // every edge has a band of its own.
         Gesture{"ShadowTopEdgeResizesFromTheTop", true, 200, 1, 0, -40, false, 0, -40, 0, 40},
-        Gesture{"ShadowLeftEdgeIsThePage", true, 1, 150, -40, 0, false, 0, 0, 0, 0},
+        Gesture{"ShadowLeftEdgeResizesWidthOnly", true, 1, 150, -40, 0, false, -40, 0, 40, 0},
+        Gesture{"ShadowBottomEdgeResizesHeightOnly", true, 200, -2, 0, 30, false, 0, 0, 0, 30},
+        Gesture{"ShadowBottomLeftCornerResizesDiagonally", true, 1, -2, -20, 30, false, -20, 0, 20, 30},
         // Without it every edge and corner resizes.
         Gesture{"NoShadowBottomRightCornerResizesDiagonally", false, -2, -2, 30, 20, false, 0, 0, 30, 20},
         Gesture{"NoShadowTopLeftCornerResizesDiagonally", false, 1, 1, -20, -10, false, -20, -10, 20, 10},
@@ -276,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A resize never goes below the minimum size.
         Gesture{"ResizeStopsAtTheMinimumSize", false, -2, 150, -700, 0, false, 0, 0, -200, 0, true},
         // The page's drag region asks the host for a move drag.
-        Gesture{"MoveDragMovesTheWindow", true, 200, 150, 50, 30, true, 50, 30, 0, 0}),
+        Gesture{"MoveDragMovesTheWindow", true, 200, 150, 50, 30, true, 50, 30, 0, 0},
+        // A move asked for after the button came up again does not follow the pointer.
+        Gesture{"MoveDragAfterTheReleaseDoesNothing", true, 200, 150, 50, 30, true, 0, 0, 0, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

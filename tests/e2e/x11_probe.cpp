@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstring>
 #include <vector>
@@ -34,14 +35,23 @@ std::optional<std::string> title_of(Display* display, Window window) {
   return text_property(display, window, "WM_NAME", XA_STRING);
 }
 
-std::vector<Window> top_levels(Display* display) {
+std::vector<Window> children_of(Display* display, Window window) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   std::vector<Window> out;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) && children) {
+  if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
     out.assign(children, children + count);
     XFree(children);
   }
+  return out;
+}
+
+// The root's children and, under a reparenting window manager, the clients in its frames.
+std::vector<Window> top_levels(Display* display) {
+  std::vector<Window> out = children_of(display, DefaultRootWindow(display));
+  const std::size_t frames = out.size();
+  for (std::size_t i = 0; i < frames; ++i)
+    for (Window child : children_of(display, out[i])) out.push_back(child);
   return out;
 }
 
@@ -124,6 +134,25 @@ int X11Probe::titled_windows() const {
     if (title_of(d, w) && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) ++count;
   }
   return count;
+}
+
+std::pair<int, int> X11Probe::pointer() const {
+  Display* d = dpy(m_display);
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
+std::vector<XMonitorFacts> X11Probe::monitors() const {
+  Display* d = dpy(m_display);
+  int count = 0;
+  std::vector<XMonitorFacts> out;
+  XRRMonitorInfo* info = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
+  for (int i = 0; info && i < count; ++i) out.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
+  if (info) XRRFreeMonitors(info);
+  return out;
 }
 
 void X11Probe::move_pointer(int x, int y) const {

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace harbor::e2e {
 
@@ -21,6 +23,11 @@ struct XScreenFacts {
   int width = 0, height = 0;
 };
 
+/// A RandR monitor: its place on the screen in physical pixels.
+struct XMonitorFacts {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class X11Probe {
  public:
   X11Probe();
@@ -34,6 +41,10 @@ class X11Probe {
   std::optional<XWindowFacts> find(const std::string& title) const;
   /// How many top-level windows carry any title at all.
   int titled_windows() const;
+  /// The pointer's position on the root window.
+  std::pair<int, int> pointer() const;
+  /// The server's monitors (RandR 1.5), in its order.
+  std::vector<XMonitorFacts> monitors() const;
   /// Synthetic pointer input through the XTest extension, as a user's hand would give it.
   void move_pointer(int x, int y) const;
   void press_left_button(bool down) const;

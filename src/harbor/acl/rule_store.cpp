@@ -140,15 +140,30 @@ Result<CollectedScope> AccessRuleStore::collect_global_scope(std::string_view mo
 }
 
 ExecutionOrigin classify_page_url(const support::Url& page, const OriginContext& context) {
-  const std::string asset_scheme = context.use_https_scheme ? "https" : "http";
   const std::string& scheme = page.scheme();
   const std::string host = page.has_host() ? page.hostname() : std::string();
   constexpr std::string_view kLocalhost = "localhost";
   constexpr std::string_view kLocalhostSuffix = ".localhost";
 
-  // 1. The asset protocol: http://harbor.localhost/, or harbor://localhost/ on Linux.
-  if (scheme == asset_scheme && host == context.asset_protocol + std::string(kLocalhostSuffix)) return {};
-  if (scheme == context.asset_protocol && host == kLocalhost) return {};
+  // The custom protocol a page address belongs to, in the backend's form, or nothing. A
+  // port never belongs: WebView2 answers N.localhost only on the scheme's default port,
+  // WebKitGTK's N://localhost/ has none, and GLib resolves every *.localhost to loopback,
+  // so with a port the page is some local server's.
+  auto protocol_of = [&]() -> std::optional<std::string_view> {
+    if (page.port_number()) return std::nullopt;
+    if (context.protocol_form == ProtocolForm::scheme_localhost) {
+      if (host == kLocalhost) return std::string_view(scheme);
+      return std::nullopt;
+    }
+    const std::string_view asset_scheme = context.use_https_scheme ? "https" : "http";
+    if (scheme != asset_scheme || host.size() <= kLocalhostSuffix.size() || !host.ends_with(kLocalhostSuffix))
+      return std::nullopt;
+    return std::string_view(host).substr(0, host.size() - kLocalhostSuffix.size());
+  };
+  const std::optional<std::string_view> protocol = protocol_of();
+
+  // 1. The asset protocol.
+  if (protocol == context.asset_protocol) return {};
 
   // 2. Same scheme, host and port as the base URL. Without a base URL the base is the
   // asset-protocol address, which step 1 already covers.
@@ -158,16 +173,10 @@ ExecutionOrigin classify_page_url(const support::Url& page, const OriginContext&
       return {};
   }
 
-  // 3. A registered custom protocol other than the asset protocol: http://N.localhost/,
-  // or N://localhost/ on Linux.
-  auto is_custom = [&](std::string_view name) {
-    return name != context.asset_protocol && std::find(context.custom_protocols.begin(), context.custom_protocols.end(),
-                                                       name) != context.custom_protocols.end();
-  };
-  if (scheme == asset_scheme && host.size() > kLocalhostSuffix.size() && host.ends_with(kLocalhostSuffix) &&
-      is_custom(std::string_view(host).substr(0, host.size() - kLocalhostSuffix.size())))
+  // 3. A registered custom protocol other than the asset protocol.
+  if (protocol && std::find(context.custom_protocols.begin(), context.custom_protocols.end(), *protocol) !=
+                      context.custom_protocols.end())
     return {};
-  if (host == kLocalhost && is_custom(scheme)) return {};
 
   return ExecutionOrigin::make_remote(page);
 }

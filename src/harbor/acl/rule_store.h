@@ -90,15 +90,21 @@ class AccessRuleStore {
 };
 
 /// What the bridge needs to classify a page as local or remote.
+/// How pages reach the host's custom protocols: N://localhost/ (WebKitGTK) or
+/// http(s)://N.localhost/ (WebView2).
+enum class ProtocolForm { scheme_localhost, localhost_subdomain };
+
 struct OriginContext {
   std::string asset_protocol = "harbor";  // framework protocol name
   bool use_https_scheme = false;
+  ProtocolForm protocol_form = ProtocolForm::localhost_subdomain;
   std::optional<support::Url> base_url;       // the front-end URL when it is a URL
   std::vector<std::string> custom_protocols;  // registered with the web view
 };
 
 /// Local or remote, tested in the fixed order (asset protocol, base URL, custom protocol).
-/// On Linux custom protocols are reached as N://localhost/ and count as local too.
+/// A protocol's page is local only in the one form the backend serves, without a port:
+/// any other server on a loopback name is remote.
 ExecutionOrigin classify_page_url(const support::Url& page, const OriginContext& context);
 
 }  // namespace harbor::acl

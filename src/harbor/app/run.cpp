@@ -8,22 +8,25 @@ namespace harbor {
 
 namespace {
 
-// A page that listens for the close request decides what happens; the close is cancelled.
+constexpr auto kNothing = [] {};
+
+// The application keeps its hooks, so they hold it weakly.
 void install_window_event_hooks(ApplicationHandle& app) {
-  app.app().set_close_requested_hook([app](const std::string& label) {
-    if (!events::listener_table(app).has_listener(label, events::kCloseRequestedEvent)) return true;
-    (void)events::emit_event_to_webview(app, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
+  // A page that listens for the close request decides what happens; the close is cancelled.
+  app.app().set_close_requested_hook(held_weakly(app, [] { return true; }, [](const ApplicationHandle& a, const std::string& label) {
+    if (!events::listener_table(a).has_listener(label, events::kCloseRequestedEvent)) return true;
+    (void)events::emit_event_to_webview(a, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
     return false;
-  });
-  // A closed web view's listeners, unfetched channel data and resources go with it; the
-  // other pages hear of it.
-  app.app().set_window_destroyed_hook([app](const std::string& label) {
-    events::listener_table(app).forget(label);
-    bridge::Bridge::of(app).channel_data().forget(label);
-    forget_resource_table(app, label);
-    (void)events::emit_event_to(app, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
+  }));
+  // A closed web view's listeners, unfetched channel data, held requests and resources go
+  // with it; the other pages hear of it.
+  app.app().set_window_destroyed_hook(held_weakly(app, kNothing, [](const ApplicationHandle& a, const std::string& label) {
+    events::listener_table(a).forget(label);
+    bridge::Bridge::of(a).forget_page(label);
+    forget_resource_table(a, label);
+    (void)events::emit_event_to(a, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
                                 std::string(events::kDestroyedEvent), JsonValue(nullptr));
-  });
+  }));
 }
 
 }  // namespace
@@ -37,10 +40,10 @@ Result<void> install_core(ApplicationHandle& app, std::shared_ptr<bridge::Access
 }
 
 Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend) {
-  return run_application_with(std::move(builder), std::move(context), std::move(backend), [](ApplicationHandle& app) {
-    return install_core(app, bridge::make_rule_store_gate(app.context()));
-  });
+                                 std::unique_ptr<platform::Backend> backend, std::optional<ApplicationHandle>* handle_out) {
+  return run_application_with(
+      std::move(builder), std::move(context), std::move(backend),
+      [](ApplicationHandle& app) { return install_core(app, bridge::make_rule_store_gate(app.context())); }, handle_out);
 }
 
 }  // namespace harbor

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "harbor/bridge/bridge.h"
 #include "harbor/runtime/application.h"
@@ -15,9 +16,11 @@ Result<void> install_core(ApplicationHandle& app, std::shared_ptr<bridge::Access
 
 /// Builds the application on `backend` with the core installed (its access gate over the
 /// context's rules) and runs its event loop; returns the loop's exit code. A failure
-/// before the loop starts is returned; a fatal stop in the loop unwinds.
+/// before the loop starts is returned; a fatal stop in the loop unwinds. `handle_out`, when
+/// given, receives the application's handle once it exists.
 Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend);
+                                 std::unique_ptr<platform::Backend> backend,
+                                 std::optional<ApplicationHandle>* handle_out = nullptr);
 
 /// The framework's run: builds on this build's backend, runs the event loop and ends the
 /// process with its exit code. Returns only when building fails.

@@ -8,8 +8,10 @@ namespace harbor {
 Result<void> run_application(ApplicationBuilder builder, ApplicationContext context) {
   auto backend = platform::make_backend();
   if (!backend) return backend.take_error();
-  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value());
+  std::optional<ApplicationHandle> handle;
+  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value(), &handle);
   if (!code) return code.take_error();
+  on_exit_event(*handle);
   platform::exit_process(*code);
 }
 

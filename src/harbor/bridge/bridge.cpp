@@ -35,9 +35,37 @@ std::optional<CommandHandler> Bridge::module(const std::string& name) const {
   return it->second;
 }
 
+void Bridge::add_module_script(std::string script) {
+  std::lock_guard lock(m_lock);
+  m_module_scripts.push_back(std::move(script));
+}
+
+std::vector<std::string> Bridge::module_scripts() const {
+  std::lock_guard lock(m_lock);
+  return m_module_scripts;
+}
+
 std::optional<CommandHandler> Bridge::app_handler() const {
   std::lock_guard lock(m_lock);
   return m_app_handler;
+}
+
+void Bridge::hold_unanswered(const std::string& webview, std::function<void()> keeper) {
+  std::lock_guard lock(m_lock);
+  m_held[webview].push_back(std::move(keeper));
+}
+
+void Bridge::forget_page(const std::string& webview) {
+  m_channel_data.forget(webview);
+  std::vector<std::function<void()>> released;
+  {
+    std::lock_guard lock(m_lock);
+    if (auto it = m_held.find(webview); it != m_held.end()) {
+      released.swap(it->second);
+      m_held.erase(it);
+    }
+  }
+  // Dropped outside the lock: a transport may end its request as it goes.
 }
 
 platform::WebView* find_webview(const ApplicationHandle& app, const std::string& webview) {
@@ -55,6 +83,16 @@ void evaluate_in_webview(const ApplicationHandle& app, const std::string& webvie
   app.post([app, webview, script = std::move(script)] {
     if (auto* view = find_webview(app, webview)) view->evaluate_script(script);
   });
+}
+
+void evaluate_in_webview_checked(const ApplicationHandle& app, const std::string& webview, std::string script,
+                                 platform::WebView::ScriptOutcome done) {
+  auto run = [app, webview, script = std::move(script), done = std::move(done)]() mutable {
+    if (auto* view = find_webview(app, webview)) view->evaluate_script_checked(script, std::move(done));
+    else done(std::string(texts::kWebviewNotFound));
+  };
+  if (Bridge::of(app).on_loop_thread()) return run();
+  app.post(std::move(run));
 }
 
 namespace {
@@ -86,6 +124,10 @@ SplitKey split_key(std::string_view key) {
   return out;
 }
 
+void report_wrong_call_key() {
+  std::fputs("harbor: a bridge call arrived with a call key other than the expected one; it was dropped\n", stderr);
+}
+
 void run_handler(const CommandHandler& handler, Invoke& invoke, const std::string& not_found) {
   try {
     if (!handler(invoke)) invoke.reject(texts::command_not_found(not_found));
@@ -102,10 +144,9 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
   Bridge& bridge = Bridge::of(app);
   acl::ExecutionOrigin origin = bridge.gate().classify(request.page_url);
 
-  if (!same_key(request.call_key, bridge.call_key())) {
-    std::fputs("harbor: a bridge call arrived with a call key other than the expected one; it was dropped\n", stderr);
-    return;
-  }
+  // A script responder dropped unanswered tells the page nothing. (The protocol transport
+  // holds its own requests before they get here.)
+  if (!same_key(request.call_key, bridge.call_key())) return report_wrong_call_key();
 
   std::string window_label;
   if (auto window = app.get_window(webview)) {
@@ -155,18 +196,30 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
   }
   if (request.method != "POST") return answer(plain_text_answer(405, "only POST and OPTIONS are allowed"));
   if (!find_webview(app, webview)) return answer(plain_text_answer(500, "failed to acquire webview reference"));
-  auto decoded = decode_protocol_request(request);
-  if (!decoded) return answer(plain_text_answer(500, decoded.error().message));
-  dispatch_bridge_request(app, webview, std::move(decoded).value(),
+  auto head = decode_protocol_head(request);
+  if (!head) return answer(plain_text_answer(500, head.error().message));
+  // The key first: nothing of the body is parsed for a caller without it.
+  Bridge& bridge = Bridge::of(app);
+  if (!same_key(head->request.call_key, bridge.call_key())) {
+    report_wrong_call_key();
+    // Held, not dropped: a dropped request fails the page's fetch, which it would retry.
+    return bridge.hold_unanswered(webview, [kept = std::move(answer)] {});
+  }
+  if (request.body_over_limit || request.body.size() > kMaxRequestSize)
+    return answer(plain_text_answer(413, request_too_large_text()));
+  auto body = decode_protocol_body(head->content_type, std::move(request.body));
+  if (!body) return answer(plain_text_answer(500, body.error().message));
+  head->request.body = std::move(body).value();
+  dispatch_bridge_request(app, webview, std::move(head->request),
                           [answer](const std::string&, BridgeResponse response, CallbackId, CallbackId) {
                             answer(write_protocol_answer(response));
                           });
 }
 
-void handle_posted_message(const ApplicationHandle& app, const std::string& webview, const platform::PostedMessage& message) {
+void handle_posted_message(const ApplicationHandle& app, const std::string& webview, platform::PostedMessage message) {
   platform::WebView* view = find_webview(app, webview);
   if (!view) return;
-  auto decoded = decode_posted_message(message);
+  auto decoded = decode_posted_message(std::move(message));
   if (!decoded) {
     view->evaluate_script("console.error(" + JsonValue(decoded.error().message).dump(-1, ' ', false, JsonValue::error_handler_t::replace) + ")");
     return;
@@ -202,6 +255,8 @@ void serve_assets(const ApplicationHandle& app, platform::SchemeRequest request,
   respond(std::move(response));
 }
 
+constexpr auto kNothing = [] {};
+
 }  // namespace
 
 platform::WebViewOptions make_webview_options(const ApplicationHandle& app, const WindowSettings& settings) {
@@ -220,16 +275,27 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   options.init_scripts.emplace_back(page_scripts::init);
   options.init_scripts.push_back(std::move(combined));
   options.init_scripts.push_back(fill(page_scripts::transport, "__HARBOR_CALL_KEY__", js_string(Bridge::of(app).call_key())));
+  for (auto& script : Bridge::of(app).module_scripts()) options.init_scripts.push_back(std::move(script));
+  options.init_scripts.emplace_back(page_scripts::grip);
   for (const auto& script : app.app().plugin_page_scripts()) options.init_scripts.push_back(script);
 
   const std::string label = settings.label;
-  options.schemes[std::string(kBridgeProtocol)] = [app, label](platform::SchemeRequest request, platform::SchemeResponder respond) {
-    serve_bridge_protocol(app, label, std::move(request), std::move(respond));
-  };
-  options.schemes[std::string(kAssetProtocol)] = [app](platform::SchemeRequest request, platform::SchemeResponder respond) {
-    serve_assets(app, std::move(request), std::move(respond));
-  };
-  options.on_posted_message = [app, label](platform::PostedMessage message) { handle_posted_message(app, label, message); };
+  // The web view keeps these handlers, and the application keeps the web view.
+  options.schemes[std::string(kBridgeProtocol)] =
+      held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::SchemeRequest request,
+                                         platform::SchemeResponder respond) {
+        serve_bridge_protocol(a, label, std::move(request), std::move(respond));
+      });
+  options.schemes[std::string(kAssetProtocol)] = held_weakly(
+      app, kNothing, [](const ApplicationHandle& a, platform::SchemeRequest request, platform::SchemeResponder respond) {
+        serve_assets(a, std::move(request), std::move(respond));
+      });
+  options.on_posted_message = held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::PostedMessage message) {
+    handle_posted_message(a, label, message);
+  });
+  options.on_navigation = held_weakly(app, kNothing, [label](const ApplicationHandle& a) { Bridge::of(a).forget_page(label); });
+  // Longer bodies are refused without being read.
+  options.max_request_body = kMaxRequestSize;
 
   // Without a front-end location the pages come from the asset protocol.
   const auto& frontend = config.build.frontend_dist;
@@ -246,7 +312,10 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
 
 Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate) {
   app.app().manage(std::make_shared<Bridge>(app.app().call_key(), std::move(gate)));
-  app.app().set_webview_options([app](const WindowSettings& settings) { return make_webview_options(app, settings); });
+  // The application keeps its hooks, so they hold it weakly.
+  app.app().set_webview_options(
+      held_weakly(app, [] { return platform::WebViewOptions{}; },
+                  [](const ApplicationHandle& a, const WindowSettings& settings) { return make_webview_options(a, settings); }));
   return {};
 }
 

@@ -50,6 +50,10 @@ class Bridge {
   void register_module(std::string name, CommandHandler handler);
   /// Handler of keys without "plugin:"; none in this program.
   void set_app_handler(CommandHandler handler);
+  /// A module's page script, run in every page after the bridge's own and before the drag
+  /// region's and the plugins' (for windows made from now on).
+  void add_module_script(std::string script);
+  std::vector<std::string> module_scripts() const;
 
   const CallKey& call_key() const { return m_call_key; }
   const AccessGate& gate() const { return *m_gate; }
@@ -59,6 +63,13 @@ class Bridge {
   std::optional<CommandHandler> module(const std::string& name) const;
   std::optional<CommandHandler> app_handler() const;
 
+  /// Keeps the answer of a call with a wrong call key unanswered until its page or web view
+  /// is gone: an answer of any kind, even a failed fetch, would tell the page something.
+  void hold_unanswered(const std::string& webview, std::function<void()> keeper);
+  /// The web view's page is gone (navigation or close): its unfetched channel data and the
+  /// calls held unanswered go with it.
+  void forget_page(const std::string& webview);
+
  private:
   CallKey m_call_key;
   std::shared_ptr<AccessGate> m_gate;
@@ -67,6 +78,8 @@ class Bridge {
   mutable std::mutex m_lock;
   std::map<std::string, CommandHandler, std::less<>> m_modules;
   std::optional<CommandHandler> m_app_handler;
+  std::vector<std::string> m_module_scripts;
+  std::map<std::string, std::vector<std::function<void()>>, std::less<>> m_held;
 };
 
 /// Creates the bridge state and installs the web-view options of every window. The
@@ -82,7 +95,7 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
                            platform::SchemeResponder respond);
 
 /// Posted-message transport, host side.
-void handle_posted_message(const ApplicationHandle& app, const std::string& webview, const platform::PostedMessage& message);
+void handle_posted_message(const ApplicationHandle& app, const std::string& webview, platform::PostedMessage message);
 
 /// The common path of both transports.
 void dispatch_bridge_request(const ApplicationHandle& app, const std::string& webview, BridgeRequest request,
@@ -91,6 +104,11 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
 /// Runs a script in the page of the web view labelled `webview`: at once on the event-loop
 /// thread, else posted to it. Nothing happens when the web view is gone.
 void evaluate_in_webview(const ApplicationHandle& app, const std::string& webview, std::string script);
+
+/// The same for a script whose outcome matters; `done` gets what stopped it, if anything
+/// (on the event-loop thread), or "webview not found".
+void evaluate_in_webview_checked(const ApplicationHandle& app, const std::string& webview, std::string script,
+                                 platform::WebView::ScriptOutcome done);
 
 /// The web view of that label, or nullptr (event-loop thread).
 platform::WebView* find_webview(const ApplicationHandle& app, const std::string& webview);

@@ -21,20 +21,35 @@ namespace harbor::bridge {
 using CallbackId = std::uint32_t;
 using Bytes = std::vector<std::uint8_t>;
 
-/// The payload of a call or an answer: JSON or raw bytes.
+/// The payload of a call or an answer: JSON or raw bytes. A call's JSON is the parsed
+/// JsonValue; an answer may instead be an AnswerJson, whose members keep their order.
 class BridgeBody {
  public:
   BridgeBody() : m_value(JsonValue::object()) {}
-  BridgeBody(JsonValue json) : m_value(std::move(json)) {}  // NOLINT: implicit by design
-  BridgeBody(Bytes raw) : m_value(std::move(raw)) {}        // NOLINT: implicit by design
+  BridgeBody(JsonValue json) : m_value(std::move(json)) {}      // NOLINT: implicit by design
+  BridgeBody(Bytes raw) : m_value(std::move(raw)) {}            // NOLINT: implicit by design
+  BridgeBody(AnswerJson ordered) : m_value(std::move(ordered)) {}  // NOLINT: implicit by design
+  BridgeBody(const BridgeBody&) = default;
+  BridgeBody(BridgeBody&&) noexcept = default;
+  BridgeBody& operator=(const BridgeBody&) = default;
+  BridgeBody& operator=(BridgeBody&&) noexcept = default;
+  /// Empties arrays and objects innermost first: the library's own destruction moves every
+  /// element of a container into a second vector first, doubling a large body's memory at
+  /// its end. Bodies from pages are at most kMaxNestingDepth deep.
+  ~BridgeBody();
 
   bool is_raw() const { return m_value.index() == 1; }
+  bool is_ordered() const { return m_value.index() == 2; }
+  /// The parsed JSON of a call (or of an answer built as JsonValue).
   const JsonValue& json() const { return std::get<0>(m_value); }
   const Bytes& raw() const { return std::get<1>(m_value); }
+  const AnswerJson& ordered() const { return std::get<2>(m_value); }
+  /// True for a JSON object or array, in either JSON form.
+  bool is_container() const;
   friend bool operator==(const BridgeBody&, const BridgeBody&) = default;
 
  private:
-  std::variant<JsonValue, Bytes> m_value;
+  std::variant<JsonValue, Bytes, AnswerJson> m_value;
 };
 
 struct BridgeRequest {
@@ -65,6 +80,12 @@ class CommandResolver {
  public:
   CommandResolver(std::string command_key, CallbackId callback, CallbackId error, Responder responder)
       : m_key(std::move(command_key)), m_callback(callback), m_error(error), m_responder(std::move(responder)) {}
+  CommandResolver(const CommandResolver&) = delete;
+  CommandResolver& operator=(const CommandResolver&) = delete;
+  /// A handler that let go without answering still answers, with a failure: a call the
+  /// host received must never look to the page as if it had not arrived (it would send it
+  /// again).
+  ~CommandResolver();
 
   /// Returns false when an earlier answer was already given.
   bool respond(BridgeResponse response);

@@ -70,9 +70,9 @@ Delivery prepare(const ApplicationHandle& app, const std::string& webview, const
   if (body.is_raw()) {
     if (body.raw().size() < kInlineRawLimit) return {"new Uint8Array(" + bytes_array(body.raw()) + ").buffer", {}, {}};
   } else {
-    auto text = json_text(body.json());
+    auto text = json_text(body);
     if (!text) return {{}, {}, text.error().message};
-    if (text->size() < kInlineJsonLimit) return {std::move(text).value(), {}, {}};
+    if (text->size() < kInlineJsonLimit) return {json_expression(std::move(text).value()), {}, {}};
   }
   return {{}, Bridge::of(app).channel_data().push(webview, body), {}};
 }
@@ -83,27 +83,26 @@ std::string fetch_script(std::uint32_t id, const std::string& on_value) {
          " }).catch(function (error) { console.error(error) })";
 }
 
-std::string console_error(const std::string& text) { return "console.error(" + JsonValue(text).dump(-1, ' ', false, JsonValue::error_handler_t::replace) + ")"; }
-
 }  // namespace
 
 void send_to_page_callback(const ApplicationHandle& app, const std::string& webview, CallbackId callback,
-                           const BridgeBody& body) {
-  const std::string run = bridge_object() + ".runCallback(" + std::to_string(callback) + ", ";
+                           CallbackId error, const BridgeBody& body) {
   Delivery d = prepare(app, webview, body);
-  if (d.error) return evaluate_in_webview(app, webview, console_error(*d.error));
+  if (d.error) return evaluate_in_webview(app, webview, format_callback_script(error, JsonValue(*d.error), error));
+  const std::string run = bridge_object() + ".runCallback(" + std::to_string(callback) + ", ";
   if (d.inline_value) return evaluate_in_webview(app, webview, run + *d.inline_value + ")");
   evaluate_in_webview(app, webview, fetch_script(*d.stored_id, run + "value)"));
 }
 
-void PageChannel::send(const BridgeBody& body) {
+Result<void> PageChannel::send(const BridgeBody& body) {
+  Delivery d = prepare(m_app, m_webview, body);
+  if (d.error) return make_error(*d.error);
   const std::uint32_t index = m_counter.fetch_add(1);
   const std::string run = bridge_object() + ".runCallback(" + std::to_string(m_callback) + ", {message: ";
   const std::string tail = ", index: " + std::to_string(index) + "})";
-  Delivery d = prepare(m_app, m_webview, body);
-  if (d.error) return evaluate_in_webview(m_app, m_webview, console_error(*d.error));
-  if (d.inline_value) return evaluate_in_webview(m_app, m_webview, run + *d.inline_value + tail);
-  evaluate_in_webview(m_app, m_webview, fetch_script(*d.stored_id, run + "value" + tail));
+  if (d.inline_value) evaluate_in_webview(m_app, m_webview, run + *d.inline_value + tail);
+  else evaluate_in_webview(m_app, m_webview, fetch_script(*d.stored_id, run + "value" + tail));
+  return {};
 }
 
 void PageChannel::close() {

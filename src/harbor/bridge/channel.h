@@ -35,8 +35,9 @@ class ChannelDataQueue {
 };
 
 /// Sends a body to a page callback (no index): inline when small, else stored and fetched.
+/// A body that cannot be written goes to the `error` callback as the writer's text.
 void send_to_page_callback(const ApplicationHandle& app, const std::string& webview, CallbackId callback,
-                           const BridgeBody& body);
+                           CallbackId error, const BridgeBody& body);
 
 /// A channel to one page function of one web view.
 class PageChannel {
@@ -44,8 +45,9 @@ class PageChannel {
   PageChannel(ApplicationHandle app, std::string webview, CallbackId callback)
       : m_app(std::move(app)), m_webview(std::move(webview)), m_callback(callback) {}
 
-  /// Sends one message; its index is the number of messages sent before it.
-  void send(const BridgeBody& body);
+  /// Sends one message; its index is the number of messages sent before it. A body that
+  /// cannot be written is not sent and takes no index: the writer's text is returned.
+  Result<void> send(const BridgeBody& body);
   /// Tells the page that no more messages follow.
   void close();
 

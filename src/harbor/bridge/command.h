@@ -30,12 +30,19 @@ struct Invoke {
   std::shared_ptr<const std::vector<acl::CommandGrant>> grants;
   std::shared_ptr<CommandResolver> resolver;
 
-  /// A required argument; "command {} missing required key {}" when absent.
-  Result<JsonValue> arg(std::string_view name) const;
-  /// An optional argument; nothing when absent or null.
-  std::optional<JsonValue> optional_arg(std::string_view name) const;
+  /// A required argument, read in place; "command {} missing required key {}" when absent.
+  Result<const JsonValue&> arg(std::string_view name) const;
+  /// An optional argument, read in place; null when absent or null.
+  const JsonValue* optional_arg(std::string_view name) const;
   Result<std::string> string_arg(std::string_view name) const;
   Result<std::uint32_t> u32_arg(std::string_view name) const;
+  /// A sequence of bytes (numbers from 0 to 255), read straight into bytes.
+  Result<Bytes> bytes_arg(std::string_view name) const;
+  Result<std::int32_t> i32_arg(std::string_view name) const;
+  /// A required JSON number, whole or with a fraction.
+  Result<double> f64_arg(std::string_view name) const;
+  /// An optional text: nothing when absent or null, an error for any other type.
+  Result<std::optional<std::string>> optional_string_arg(std::string_view name) const;
   /// A channel argument ("__CHANNEL__:<id>").
   Result<std::shared_ptr<PageChannel>> channel_arg(std::string_view name) const;
 
@@ -46,13 +53,19 @@ struct Invoke {
   void reject(const std::string& text) const { resolver->reject(text); }
   /// Answers a Result: its value on success, its text on failure.
   void answer(Result<JsonValue> result) const;
+  void answer(Result<AnswerJson> result) const;
 };
 
 /// A module's handler. Returns false when it does not know the command name, which the
 /// dispatch answers with "Command {} not found".
 using CommandHandler = std::function<bool(Invoke&)>;
 
+/// The JSON reader's name of a value's type in argument texts ("string", "sequence", "map").
+std::string json_type_name(const JsonValue& value);
+
 /// Checks a JSON value as an unsigned 32-bit number.
 std::optional<std::uint32_t> as_u32(const JsonValue& value);
+/// A JSON array of numbers from 0 to 255 as bytes; nothing for anything else.
+std::optional<Bytes> byte_array(const JsonValue& value);
 
 }  // namespace harbor::bridge

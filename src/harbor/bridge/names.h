@@ -33,6 +33,11 @@ inline constexpr std::size_t kInlineRawLimit = 1024;
 inline constexpr std::size_t kInlineJsonLimit = 8192;
 /// Callback scripts with JSON objects or arrays above this size use JSON.parse.
 inline constexpr std::size_t kJsonParseThreshold = 10240;
+/// Deepest nesting of arrays and objects a page may send; every later walk of a value
+/// (copy, dump) recurses at most this deep.
+inline constexpr std::size_t kMaxNestingDepth = 128;
+/// Largest request body or posted message a page may send (64 MiB).
+inline constexpr std::size_t kMaxRequestSize = std::size_t{64} << 20;
 /// Longest single-quoted literal the JSON.parse form may take.
 inline constexpr std::size_t kMaxScriptLiteral = 1073741821;
 

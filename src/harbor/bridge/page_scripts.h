@@ -12,5 +12,6 @@ extern const std::string_view ipc;        // ipc of the plain pattern
 extern const std::string_view core;       // callbacks, convertFileSrc, invoke
 extern const std::string_view event;      // event dispatcher and internals
 extern const std::string_view transport;  // postMessage with both transports
+extern const std::string_view grip;       // the drag region (data-harbor-grip)
 
 }  // namespace harbor::bridge::page_scripts

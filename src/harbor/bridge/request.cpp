@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "harbor/bridge/command.h"
+#include "harbor/bridge/json_decode.h"
 #include "harbor/bridge/names.h"
 #include "harbor/support/percent.h"
 #include "harbor/support/utf.h"
@@ -25,28 +27,62 @@ bool is_token_char(char c) {
 
 bool is_token(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_token_char); }
 
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
-// The media type's essence ("type/subtype", lower case), or nothing when it is not one.
-std::optional<std::string> media_type_essence(std::string_view header) {
-  std::string_view essence = trim(header.substr(0, header.find(';')));
-  auto slash = essence.find('/');
-  if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1)))
-    return std::nullopt;
-  // Parameters: name=value pairs (values may be quoted).
-  std::string_view rest = header.find(';') == std::string_view::npos ? std::string_view{} : header.substr(header.find(';') + 1);
-  while (!trim(rest).empty()) {
-    std::string_view param = trim(rest.substr(0, rest.find(';')));
-    rest = rest.find(';') == std::string_view::npos ? std::string_view{} : rest.substr(rest.find(';') + 1);
-    if (param.empty()) continue;
-    auto eq = param.find('=');
-    if (eq == std::string_view::npos || !is_token(param.substr(0, eq))) return std::nullopt;
+// Takes a token from the front of `text`.
+std::string_view take_token(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && is_token_char(text[n])) ++n;
+  std::string_view token = text.substr(0, n);
+  text.remove_prefix(n);
+  return token;
+}
+
+// Takes a quoted string (with its quoted pairs) from the front of `text`; false when it is
+// not one. The header is printable ASCII already.
+bool take_quoted(std::string_view& text) {
+  if (text.empty() || text.front() != '"') return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      if (++i == text.size()) return false;
+    } else if (text[i] == '"') {
+      text.remove_prefix(i + 1);
+      return true;
+    }
   }
-  std::string out(essence);
+  return false;
+}
+
+// The media type's essence ("type/subtype", lower case), or nothing when the header is not
+// a media type: type "/" subtype *( OWS ";" OWS [ token "=" ( token / quoted-string ) ] ).
+std::optional<std::string> media_type_essence(std::string_view header) {
+  std::string_view rest = trim(header);
+  std::string_view type = take_token(rest);
+  if (type.empty() || rest.empty() || rest.front() != '/') return std::nullopt;
+  rest.remove_prefix(1);
+  std::string_view subtype = take_token(rest);
+  if (subtype.empty()) return std::nullopt;
+  std::string out(header.data() + (type.data() - header.data()), type.size() + 1 + subtype.size());
+  while (!rest.empty()) {
+    rest = trim(rest);
+    if (rest.empty()) break;
+    if (rest.front() != ';') return std::nullopt;
+    rest = trim(rest.substr(1));
+    if (rest.empty() || rest.front() == ';') continue;
+    if (take_token(rest).empty() || rest.empty() || rest.front() != '=') return std::nullopt;
+    rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '"') {
+      if (!take_quoted(rest)) return std::nullopt;
+    } else if (take_token(rest).empty()) {
+      return std::nullopt;
+    }
+  }
   std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return out;
 }
@@ -87,15 +123,16 @@ std::string command_key_from_url(std::string_view url) {
   return support::utf8_scrub(support::percent_decode(rest));
 }
 
-Result<BridgeRequest> decode_protocol_request(const platform::SchemeRequest& in) {
-  BridgeRequest out;
+Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& in) {
+  ProtocolHead head;
+  BridgeRequest& out = head.request;
   out.command_key = command_key_from_url(in.url);
 
-  std::string content_type = "application/octet-stream";
+  head.content_type = "application/octet-stream";
   if (const std::string* header = find_header(in.headers, "content-type"); header && is_printable(*header)) {
     auto essence = media_type_essence(*header);
     if (!essence) return make_error("unknown content type");
-    content_type = std::move(*essence);
+    head.content_type = std::move(*essence);
   }
 
   auto call_key = required_text_header(in.headers, kCallKeyHeader);
@@ -115,74 +152,90 @@ Result<BridgeRequest> decode_protocol_request(const platform::SchemeRequest& in)
   auto error = callback_header(in.headers, kErrorHeader);
   if (!error) return error.take_error();
   out.error = *error;
-
-  if (content_type == "application/octet-stream") {
-    out.body = BridgeBody(in.body);
-  } else if (content_type == "application/json") {
-    if (in.body.empty()) {
-      out.body = BridgeBody(JsonValue::object());
-    } else {
-      JsonValue parsed;
-      try {
-        parsed = JsonValue::parse(in.body.begin(), in.body.end());
-      } catch (const JsonValue::parse_error& e) {
-        return make_error(e.what());
-      }
-      out.body = BridgeBody(std::move(parsed));
-    }
-  } else {
-    return make_error("content type " + content_type + " is not implemented");
-  }
-  out.headers = in.headers;
-  return out;
+  out.headers = std::move(in.headers);
+  return head;
 }
 
-Result<PostedCall> decode_posted_message(const platform::PostedMessage& message) {
-  JsonValue root;
-  try {
-    root = JsonValue::parse(message.body);
-  } catch (const JsonValue::parse_error& e) {
-    return make_error(e.what());
-  }
+Result<BridgeBody> decode_protocol_body(std::string_view content_type, std::vector<std::uint8_t> body) {
+  if (body.size() > kMaxRequestSize) return make_error(request_too_large_text());
+  if (content_type == "application/octet-stream") return BridgeBody(std::move(body));
+  if (content_type != "application/json") return make_error("content type " + std::string(content_type) + " is not implemented");
+  if (body.empty()) return BridgeBody(JsonValue::object());
+  auto parsed = decode_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxNestingDepth);
+  if (!parsed) return parsed.take_error();
+  return BridgeBody(std::move(parsed).value());
+}
+
+Result<BridgeRequest> decode_protocol_request(platform::SchemeRequest in) {
+  auto head = decode_protocol_head(in);
+  if (!head) return head.take_error();
+  auto body = decode_protocol_body(head->content_type, std::move(in.body));
+  if (!body) return body.take_error();
+  head->request.body = std::move(body).value();
+  return std::move(head->request);
+}
+
+std::string request_too_large_text() {
+  return "request body larger than the maximum of " + std::to_string(kMaxRequestSize) + " bytes";
+}
+
+std::string message_too_large_text() {
+  return "posted message larger than the maximum of " + std::to_string(kMaxRequestSize) + " bytes";
+}
+
+Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
+  if (message.body.size() > kMaxRequestSize) return make_error(message_too_large_text());
+  // One level more than a protocol body: the payload sits inside the message object.
+  auto parsed = decode_json(message.body, kMaxNestingDepth + 1);
+  std::string().swap(message.body);
+  if (!parsed) return parsed.take_error();
+  JsonValue& root = *parsed;
   if (!root.is_object()) return make_error("invalid type: expected a message object");
-  auto member = [&](const char* name) -> const JsonValue* {
+  auto member = [&](std::string_view name) -> JsonValue* {
     auto it = root.find(name);
     return it == root.end() ? nullptr : &*it;
   };
   PostedCall out;
-  const JsonValue* cmd = member("cmd");
+  JsonValue* cmd = member("cmd");
   if (!cmd) return make_error("missing field `cmd`");
   if (!cmd->is_string()) return make_error("invalid type for `cmd`: expected a string");
-  out.request.command_key = cmd->get<std::string>();
+  out.request.command_key = std::move(cmd->get_ref<std::string&>());
   for (auto [name, target] : {std::pair{"callback", &out.request.callback}, std::pair{"error", &out.request.error}}) {
     const JsonValue* v = member(name);
     if (!v) return make_error(std::string("missing field `") + name + "`");
-    std::uint32_t id = 0;
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() <= UINT32_MAX) id = v->get<std::uint32_t>();
-    else if (v->is_number_integer() && v->get<std::int64_t>() >= 0 && v->get<std::int64_t>() <= UINT32_MAX) id = static_cast<std::uint32_t>(v->get<std::int64_t>());
-    else return make_error(std::string("invalid type for `") + name + "`: expected u32");
-    *target = id;
+    auto id = as_u32(*v);
+    if (!id) return make_error(std::string("invalid type for `") + name + "`: expected u32");
+    *target = *id;
   }
-  const JsonValue* payload = member("payload");
+  JsonValue* payload = member("payload");
   if (!payload) return make_error("missing field `payload`");
-  out.request.body = BridgeBody(*payload);
-  const JsonValue* key = member(std::string(kCallKeyMember).c_str());
+  const JsonValue* key = member(kCallKeyMember);
   if (!key) return make_error("missing field `" + std::string(kCallKeyMember) + "`");
   if (!key->is_string()) return make_error("invalid type for `" + std::string(kCallKeyMember) + "`: expected a string");
   out.request.call_key = key->get<std::string>();
-  if (const JsonValue* options = member("options"); options && !options->is_null()) {
+  if (JsonValue* options = member("options"); options && !options->is_null()) {
     if (!options->is_object()) return make_error("invalid type for `options`: expected a map");
     if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
       if (!headers->is_object()) return make_error("invalid type for `headers`: expected a map");
-      for (const auto& [name, value] : headers->items()) {
+      for (auto& [name, value] : headers->items()) {
         if (!value.is_string()) return make_error("invalid type for header `" + name + "`: expected a string");
-        out.request.headers.emplace_back(name, value.get<std::string>());
+        out.request.headers.emplace_back(name, std::move(value.get_ref<std::string&>()));
       }
     }
     if (auto blocked = options->find("customProtocolIpcBlocked"); blocked != options->end() && !blocked->is_null()) {
       if (!blocked->is_boolean()) return make_error("invalid type for `customProtocolIpcBlocked`: expected a boolean");
       out.custom_protocol_blocked = blocked->get<bool>();
     }
+  }
+  // The page marks raw payloads (bytes) as the protocol transport does, by their content
+  // type, so a handler sees the same body on both transports.
+  const std::string* type = find_header(out.request.headers, "content-type");
+  if (type && media_type_essence(*type) == "application/octet-stream") {
+    auto bytes = byte_array(*payload);
+    if (!bytes) return make_error("invalid type for `payload`: expected a sequence of bytes");
+    out.request.body = BridgeBody(std::move(*bytes));
+  } else {
+    out.request.body = BridgeBody(std::move(*payload));
   }
   auto page = support::Url::parse(message.source_url);
   if (!page) return make_error("the posting page's address is not a valid URL: " + page.error().message);

@@ -8,9 +8,22 @@
 
 namespace harbor::bridge {
 
-/// Decodes a POST of the custom protocol, stopping at the first failure (its text is the
-/// plain-text answer).
-Result<BridgeRequest> decode_protocol_request(const platform::SchemeRequest& request);
+/// A POST of the custom protocol with its headers decoded and its body not yet read.
+struct ProtocolHead {
+  BridgeRequest request;     // everything but the body; the headers are taken out of the request
+  std::string content_type;  // the media type's essence
+};
+
+/// Decodes the headers of a POST, stopping at the first failure (its text is the
+/// plain-text answer). Cheap: the body is left alone, so the call key can be checked
+/// before any of it is parsed.
+Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& request);
+
+/// Decodes the body by its content type; the bytes are moved, never copied.
+Result<BridgeBody> decode_protocol_body(std::string_view content_type, std::vector<std::uint8_t> body);
+
+/// Both steps, for callers that need no key check in between.
+Result<BridgeRequest> decode_protocol_request(platform::SchemeRequest request);
 
 /// A posted message's decoded call, with its customProtocolIpcBlocked option.
 struct PostedCall {
@@ -18,8 +31,13 @@ struct PostedCall {
   bool custom_protocol_blocked = false;
 };
 
-/// Decodes a posted text; the page URL comes from the posting page's address.
-Result<PostedCall> decode_posted_message(const platform::PostedMessage& message);
+/// Decodes a posted text; the page URL comes from the posting page's address. The text is
+/// released as soon as it is parsed.
+Result<PostedCall> decode_posted_message(platform::PostedMessage message);
+
+/// The "too large" texts of both transports.
+std::string request_too_large_text();
+std::string message_too_large_text();
 
 /// The command key of a custom-protocol address: the path without its leading "/",
 /// percent-decoded, read as UTF-8 with invalid sequences replaced (support::utf8_scrub).

@@ -25,7 +25,8 @@ Result<void> ResourceTable::close(ResourceId rid) {
     released = std::move(it->second);
     m_resources.erase(it);
   }
-  // The resource's destructor runs outside the table's lock.
+  // The close work and the destructor run outside the table's lock.
+  released->on_close();
   return {};
 }
 

@@ -17,6 +17,8 @@ class ApplicationHandle;
 class Resource {
  public:
   virtual ~Resource() = default;
+  /// Runs when the page closes the resource, which others may still hold.
+  virtual void on_close() {}
 };
 
 using ResourceId = std::uint32_t;

@@ -2,6 +2,7 @@
 #include "harbor/acl/rule_store.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
+#include "harbor/platform/protocol_address.h"
 
 namespace harbor::bridge {
 
@@ -12,6 +13,8 @@ class RuleStoreGate final : public AccessGate {
   explicit RuleStoreGate(const ApplicationContext& context) : m_store(context.access_rules) {
     m_origins.asset_protocol = std::string(kAssetProtocol);
     m_origins.use_https_scheme = false;
+    m_origins.protocol_form = platform::protocol_address_form(false).prefix.empty() ? acl::ProtocolForm::scheme_localhost
+                                                                                  : acl::ProtocolForm::localhost_subdomain;
     if (context.config.build.frontend_dist) m_origins.base_url = context.config.build.frontend_dist->url;
     m_origins.custom_protocols = {std::string(kAssetProtocol), std::string(kBridgeProtocol)};
   }

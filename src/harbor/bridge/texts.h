@@ -29,6 +29,7 @@ inline std::string illegal_event_name(std::string_view name) {
   return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name);
 }
 inline constexpr std::string_view kWebviewNotFound = "webview not found";
+inline constexpr std::string_view kWindowNotFound = "window not found";
 
 inline constexpr std::string_view kImageFromBytesUnsupported = "creating an image from bytes is not supported in this build";
 inline constexpr std::string_view kImageFromPathUnsupported = "creating an image from a path is not supported in this build";

@@ -14,37 +14,46 @@ namespace harbor::events {
 
 namespace {
 
-// Code points outside the Unicode letter and number categories, by block: punctuation,
-// symbols, separators, controls, surrogates, private use and emoji. Everything else outside
-// ASCII counts as a letter or digit; the blocks listed cover what pages send in practice.
-constexpr std::array<std::pair<char32_t, char32_t>, 29> kNotAlphanumeric{{
-    {0x80, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},     {0xBF, 0xBF},
-    {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x20A0, 0x20FF}, {0x2190, 0x245F}, {0x2500, 0x2775},
-    {0x2794, 0x2BFF}, {0x2E00, 0x2E7F}, {0x3000, 0x3004}, {0x3008, 0x3020}, {0x3030, 0x3030}, {0xD800, 0xF8FF},
-    {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F}, {0xFEFF, 0xFEFF}, {0xFF00, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40},
-    {0xFF5B, 0xFF65}, {0xFFF0, 0xFFFF}, {0x1F000, 0x1FBFF}, {0xE0000, 0xE007F}, {0xF0000, 0x10FFFF},
-}};
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Letters and numbers of the Unicode Character Database.
+constexpr CodePointRange kAlphanumeric[] = {
+#include "harbor/events/unicode_alnum.inc"
+};
 
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return std::ranges::none_of(kNotAlphanumeric, [c](auto range) { return c >= range.first && c <= range.second; });
+  auto after = std::upper_bound(std::begin(kAlphanumeric), std::end(kAlphanumeric), c,
+                                [](char32_t value, const CodePointRange& r) { return value < r.first; });
+  return after != std::begin(kAlphanumeric) && c <= std::prev(after)->last;
 }
 
 std::atomic<std::uint32_t> g_listener_ids{0};
 
 std::string listeners_object() { return "window['__internal_unstable_listeners_object_id__']"; }
 
-std::string emit_script(const std::string& event, const std::string& payload_json, const std::vector<std::uint32_t>& ids) {
-  return "(function () { var dispatch = window['__internal_unstable_listeners_function_id__']; if (dispatch) dispatch({event: " +
-         bridge::single_quoted(event) + ", payload: " + payload_json + "}, " + JsonValue(ids).dump() + ") })()";
+std::string emit_script(const std::string& event, const std::string& payload, const std::vector<std::uint32_t>& ids) {
+  const std::string head = "(function () { var dispatch = window['__internal_unstable_listeners_function_id__']; if (dispatch) dispatch({event: " +
+                           bridge::single_quoted(event) + ", payload: ";
+  const std::string tail = "}, " + JsonValue(ids).dump() + ") })()";
+  std::string out;
+  out.reserve(head.size() + payload.size() + tail.size());  // the payload may be large: copied once
+  out += head;
+  out += payload;
+  out += tail;
+  return out;
 }
 
 Result<void> deliver(const ApplicationHandle& app, const std::string& event, const JsonValue& payload,
                      const std::map<std::string, std::vector<std::uint32_t>>& targets) {
+  if (targets.empty()) return {};
   auto payload_json = bridge::json_text(payload);
   if (!payload_json) return payload_json.take_error();
-  for (const auto& [webview, ids] : targets)
-    bridge::evaluate_in_webview(app, webview, emit_script(event, *payload_json, ids));
+  const std::string expression = bridge::json_expression(std::move(payload_json).value());
+  for (const auto& [webview, ids] : targets) bridge::evaluate_in_webview(app, webview, emit_script(event, expression, ids));
   return {};
 }
 
@@ -131,23 +140,31 @@ PageListenerTable& listener_table(const ApplicationHandle& app) {
   return *app.app().state_or_create<PageListenerTable>();
 }
 
-Result<std::uint32_t> listen(const ApplicationHandle& app, const std::string& webview, const std::string& event,
-                             const JsonValue& target, bridge::CallbackId handler) {
-  if (auto r = check_event_name(event); !r) return r.take_error();
+void listen(const ApplicationHandle& app, const std::string& webview, const std::string& event, const JsonValue& target,
+            bridge::CallbackId handler, std::function<void(Result<std::uint32_t>)> done) {
+  if (auto r = check_event_name(event); !r) return done(r.take_error());
   auto parsed = parse_target(target);
-  if (!parsed) return parsed.take_error();
-  if (!bridge::find_webview(app, webview)) return make_error(std::string(bridge::texts::kWebviewNotFound));
+  if (!parsed) return done(parsed.take_error());
+  if (!bridge::find_webview(app, webview)) return done(make_error(std::string(bridge::texts::kWebviewNotFound)));
   const std::uint32_t id = next_listener_id();
   JsonValue entry{{"target", *parsed}, {"handlerId", handler}};
   const std::string event_literal = bridge::single_quoted(event);
-  bridge::evaluate_in_webview(
-      app, webview,
-      "(function () { var listeners = " + listeners_object() + " = " + listeners_object() + " || {}; " +
-          "var forEvent = listeners[" + event_literal + "] = listeners[" + event_literal + "] || {}; " +
-          "Object.defineProperty(forEvent, " + std::to_string(id) + ", {value: " + entry.dump() +
-          ", configurable: true, enumerable: true}) })()");
-  listener_table(app).add(webview, {event, id, std::move(parsed).value(), handler});
-  return id;
+  // Objects without a prototype: an event named "__proto__" or "constructor" is a member
+  // like any other, not a way to the page's Object.prototype.
+  std::string script = "(function () { var all = " + listeners_object() + " || (" + listeners_object() +
+                       " = Object.create(null)); " + "var forEvent = Object.prototype.hasOwnProperty.call(all, " +
+                       event_literal + ") ? all[" + event_literal + "] : (all[" + event_literal +
+                       "] = Object.create(null)); " + "Object.defineProperty(forEvent, " + std::to_string(id) +
+                       ", {value: " + entry.dump() + ", configurable: true, enumerable: true}) })()";
+  // The listener exists once the page has it; a page whose script fails gets the failure.
+  bridge::evaluate_in_webview_checked(
+      app, webview, std::move(script),
+      [app, webview, event, id, target = std::move(parsed).value(), handler, done = std::move(done)](
+          std::optional<std::string> error) mutable {
+        if (error) return done(make_error("the page could not register the listener: " + *error));
+        listener_table(app).add(webview, {event, id, std::move(target), handler});
+        done(id);
+      });
 }
 
 Result<void> unlisten(const ApplicationHandle& app, const std::string& webview, const std::string& event,

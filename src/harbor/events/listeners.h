@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,9 +58,10 @@ class PageListenerTable {
 /// The application's listener table (created on first use).
 PageListenerTable& listener_table(const ApplicationHandle& app);
 
-/// Registers a listener in the web view's page, then in the table; answers its id.
-Result<std::uint32_t> listen(const ApplicationHandle& app, const std::string& webview, const std::string& event,
-                             const JsonValue& target, bridge::CallbackId handler);
+/// Registers a listener in the web view's page and, once the page has it, in the table;
+/// `done` gets its id, or the failure (a bad name or target, or the page's script error).
+void listen(const ApplicationHandle& app, const std::string& webview, const std::string& event, const JsonValue& target,
+            bridge::CallbackId handler, std::function<void(Result<std::uint32_t>)> done);
 /// Removes the listener from the table and from its page.
 Result<void> unlisten(const ApplicationHandle& app, const std::string& webview, const std::string& event,
                       std::uint32_t id);

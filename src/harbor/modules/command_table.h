@@ -14,6 +14,12 @@ struct CommandEntry {
   void (*run)(bridge::Invoke& invoke);
 };
 
+/// A row's runner for a command that answers once with its Result.
+template <Result<JsonValue> (*Command)(const bridge::Invoke&)>
+void answer_with(bridge::Invoke& invoke) {
+  invoke.answer(Command(invoke));
+}
+
 /// Runs the row named by the call's command. False when no row names it, which the
 /// dispatch answers with "Command {} not found".
 bool dispatch_command(std::span<const CommandEntry> table, bridge::Invoke& invoke);

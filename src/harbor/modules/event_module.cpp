@@ -6,17 +6,21 @@ namespace harbor::modules {
 
 namespace {
 
-Result<JsonValue> listen(const bridge::Invoke& invoke) {
+// Answers once the page has registered the listener.
+void listen(const bridge::Invoke& invoke) {
   auto event = invoke.string_arg("event");
-  if (!event) return event.take_error();
+  if (!event) return invoke.reject(event.error().message);
   auto target = invoke.arg("target");
-  if (!target) return target.take_error();
+  if (!target) return invoke.reject(target.error().message);
   auto handler = invoke.u32_arg("handler");
-  if (!handler) return handler.take_error();
-  if (auto parsed = events::parse_target(*target); !parsed) return invoke.invalid_arg("target", parsed.error().message);
-  auto id = events::listen(invoke.app, invoke.webview_label, *event, *target, *handler);
-  if (!id) return id.take_error();
-  return JsonValue(*id);
+  if (!handler) return invoke.reject(handler.error().message);
+  if (auto parsed = events::parse_target(*target); !parsed)
+    return invoke.reject(invoke.invalid_arg("target", parsed.error().message).message);
+  events::listen(invoke.app, invoke.webview_label, *event, *target, *handler,
+                 [resolver = invoke.resolver](Result<std::uint32_t> id) {
+                   if (id) resolver->resolve(JsonValue(*id));
+                   else resolver->reject(id.error().message);
+                 });
 }
 
 Result<JsonValue> unlisten(const bridge::Invoke& invoke) {
@@ -34,11 +38,13 @@ Result<JsonValue> emit(const bridge::Invoke& invoke, bool to_target) {
     auto t = invoke.arg("target");
     if (!t) return t.take_error();
     if (auto parsed = events::parse_target(*t); !parsed) return invoke.invalid_arg("target", parsed.error().message);
-    target = std::move(t).value();
+    target = *t;
   }
   auto event = invoke.string_arg("event");
   if (!event) return event.take_error();
-  const JsonValue payload = invoke.optional_arg("payload").value_or(JsonValue(nullptr));
+  static const JsonValue kNoPayload;
+  const JsonValue* given = invoke.optional_arg("payload");
+  const JsonValue& payload = given ? *given : kNoPayload;
   auto sent = target ? events::emit_event_to(invoke.app, *target, *event, payload)
                      : events::emit_event(invoke.app, *event, payload);
   if (!sent) return sent.take_error();
@@ -46,7 +52,7 @@ Result<JsonValue> emit(const bridge::Invoke& invoke, bool to_target) {
 }
 
 constexpr CommandEntry kCommands[] = {
-    {"listen", [](bridge::Invoke& invoke) { invoke.answer(listen(invoke)); }},
+    {"listen", [](bridge::Invoke& invoke) { listen(invoke); }},
     {"unlisten", [](bridge::Invoke& invoke) { invoke.answer(unlisten(invoke)); }},
     {"emit", [](bridge::Invoke& invoke) { invoke.answer(emit(invoke, false)); }},
     {"emit_to", [](bridge::Invoke& invoke) { invoke.answer(emit(invoke, true)); }},

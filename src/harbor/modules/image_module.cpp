@@ -14,20 +14,6 @@ struct ImageResource final : Resource {
   std::uint32_t height = 0;
 };
 
-Result<bridge::Bytes> rgba_arg(const bridge::Invoke& invoke) {
-  auto value = invoke.arg("rgba");
-  if (!value) return value.take_error();
-  if (!value->is_array()) return invoke.invalid_arg("rgba", "invalid type: expected a sequence of bytes");
-  bridge::Bytes out;
-  out.reserve(value->size());
-  for (const auto& item : *value) {
-    auto n = bridge::as_u32(item);
-    if (!n || *n > 255) return invoke.invalid_arg("rgba", "invalid value: expected u8");
-    out.push_back(static_cast<std::uint8_t>(*n));
-  }
-  return out;
-}
-
 Result<std::shared_ptr<ImageResource>> image_arg(const bridge::Invoke& invoke) {
   auto rid = invoke.u32_arg("rid");
   if (!rid) return rid.take_error();
@@ -35,7 +21,7 @@ Result<std::shared_ptr<ImageResource>> image_arg(const bridge::Invoke& invoke) {
 }
 
 Result<JsonValue> new_image(const bridge::Invoke& invoke) {
-  auto rgba = rgba_arg(invoke);
+  auto rgba = invoke.bytes_arg("rgba");
   if (!rgba) return rgba.take_error();
   auto width = invoke.u32_arg("width");
   if (!width) return width.take_error();
@@ -59,7 +45,7 @@ void rgba(bridge::Invoke& invoke) {
 
 void size(bridge::Invoke& invoke) {
   auto image = image_arg(invoke);
-  if (image) invoke.resolve(JsonValue{{"width", (*image)->width}, {"height", (*image)->height}});
+  if (image) invoke.resolve(AnswerJson{{"width", (*image)->width}, {"height", (*image)->height}});
   else invoke.reject(image.error().message);
 }
 
@@ -74,5 +60,11 @@ constexpr CommandEntry kCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> image_commands() { return kCommands; }
+
+Result<IconImage> image_pixels(const ApplicationHandle& app, const std::string& window_label, std::uint32_t rid) {
+  auto image = resource_table(app, window_label)->get<ImageResource>(rid);
+  if (!image) return image.take_error();
+  return IconImage{(*image)->rgba, (*image)->width, (*image)->height};
+}
 
 }  // namespace harbor::modules

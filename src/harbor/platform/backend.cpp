@@ -13,7 +13,9 @@ void Backend::guarded(const std::function<void()>& handler) {
 }
 
 int Backend::run(std::function<void()> on_ready) {
+  m_running = true;
   const int code = run_impl([this, on_ready = std::move(on_ready)] { guarded(on_ready); });
+  m_running = false;
   if (m_pending_stop) {
     FatalStop stop = std::move(*m_pending_stop);
     m_pending_stop.reset();

@@ -2,12 +2,16 @@
 // this header (and os.h); gtk/ and win32/ implement it, and test_double/ stands in for tests.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "harbor/platform/menu.h"
+#include "harbor/platform/single_instance.h"
 #include "harbor/platform/webview.h"
+#include "harbor/platform/window_ops.h"
 #include "harbor/shared/fatal.h"
 #include "harbor/shared/icon_image.h"
 #include "harbor/shared/window_settings.h"
@@ -23,8 +27,8 @@ struct WindowCallbacks {
   std::function<void()> on_destroyed;
 };
 
-/// One top-level window of the backend.
-class NativeWindow {
+/// One top-level window of the backend; the window commands' operations are WindowOps'.
+class NativeWindow : public WindowOps {
  public:
   virtual ~NativeWindow() = default;
   virtual void show() = 0;
@@ -39,6 +43,23 @@ class NativeWindow {
   virtual std::string title() const = 0;
   /// The window's web view, or nullptr for a window without one.
   virtual WebView* webview() = 0;
+
+  // --- Menus (platform/menu.h); event-loop thread. A window without menus refuses them.
+  /// Shows `bar` as the window's menu bar in place of any earlier one; nothing removes it.
+  virtual Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) {
+    (void)bar, (void)on_activate;
+    return make_error("this window has no menu bar");
+  }
+  /// Shows `items` as a pop-up menu at `at`, or at the pointer without one.
+  virtual Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                                  MenuActivated on_activate) {
+    (void)items, (void)at, (void)on_activate;
+    return make_error("this window has no pop-up menus");
+  }
+  /// Runs a predefined item's action on this window and its web view.
+  virtual void run_menu_action(MenuAction action) { (void)action; }
+  /// Shows the application's facts in the system's About form.
+  virtual void show_about(const AboutFacts& facts) { (void)facts; }
 };
 
 class Backend {
@@ -55,6 +76,14 @@ class Backend {
 
   /// Ends the event loop with `code`.
   void quit(int code) { quit_impl(code); }
+
+  /// True while run() is inside its event loop.
+  bool running() const { return m_running; }
+
+  /// Claims this user's single instance; the test double stands in with a claim of its own.
+  virtual std::unique_ptr<SingleInstanceClaim> claim_single_instance(const SingleInstanceNames& names) {
+    return claim_os_single_instance(names);
+  }
 
   /// Creates a top-level window holding a web view made with `webview` (the test double
   /// and windows of backends without an engine hold none).
@@ -76,6 +105,7 @@ class Backend {
 
  private:
   std::optional<FatalStop> m_pending_stop;
+  std::atomic<bool> m_running{false};
 };
 
 /// The backend of this build: GTK on Linux, Win32 on Windows.

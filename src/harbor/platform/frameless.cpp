@@ -1,5 +1,6 @@
 #include "harbor/platform/frameless.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -111,6 +112,14 @@ int frameless_top_inset(std::uint32_t windows_build, std::uint32_t dpi) {
 Point center_in_work_area(Rect work_area, Size outer) {
   return Point{work_area.left + (work_area.width() - outer.width) / 2,
                work_area.top + (work_area.height() - outer.height) / 2};
+}
+
+Rect fit_in_work_area(Rect work_area, Point origin, Size outer, Size minimum) {
+  const int width = std::max(std::min(outer.width, work_area.width()), minimum.width);
+  const int height = std::max(std::min(outer.height, work_area.height()), minimum.height);
+  const int x = std::max(std::min(origin.x, work_area.right - width), work_area.left);
+  const int y = std::max(std::min(origin.y, work_area.bottom - height), work_area.top);
+  return Rect{x, y, x + width, y + height};
 }
 
 std::uint32_t to_physical(double logical, double scale) {

@@ -118,6 +118,11 @@ int frameless_top_inset(std::uint32_t windows_build, std::uint32_t dpi);
 /// physical pixels): x = left + (width - w) / 2, y = top + (height - h) / 2.
 Point center_in_work_area(Rect work_area, Size outer);
 
+/// The first placement of a window in a work area: the outer size is cut to the work area
+/// but not below `minimum`, then the top-left corner is moved so that as much of the window
+/// as fits lies inside (the top-left corner wins when the window is still larger).
+Rect fit_in_work_area(Rect work_area, Point origin, Size outer, Size minimum);
+
 /// A logical length in physical pixels: round(logical x scale), limited to 0...4294967295.
 std::uint32_t to_physical(double logical, double scale);
 

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "harbor/support/result.h"
 
@@ -33,6 +35,16 @@ Result<std::unique_ptr<NativeThread>> start_native_thread(const std::string& nam
 std::size_t current_thread_stack_size();
 /// The calling thread's name as the OS holds it.
 std::string current_thread_os_name();
+
+/// The program's own executable, absolute, as taken once when the process started;
+/// nothing when the system did not tell.
+const std::optional<std::string>& starting_executable_path();
+/// The process's arguments, program path first (UTF-8; on Windows split from the command
+/// line by the standard rules, unpaired surrogates as U+FFFD).
+std::vector<std::string> process_arguments();
+/// Starts `path` with `args` (argument list without the program path), inheriting the
+/// working directory and environment, and does not wait for it.
+Result<void> start_detached_process(const std::string& path, const std::vector<std::string>& args);
 
 /// Ends the process with `code` after the C runtime's at-exit work.
 [[noreturn]] void exit_process(int code);

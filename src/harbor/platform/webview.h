@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct SchemeRequest {
   std::string url;
   HeaderList headers;  // as sent, Origin included
   std::vector<std::uint8_t> body;
+  /// The body was longer than WebViewOptions::max_request_body; `body` is then empty.
+  bool body_over_limit = false;
 };
 
 struct SchemeResponse {
@@ -50,6 +53,11 @@ struct WebViewOptions {
   std::map<std::string, SchemeHandler> schemes;
   /// Posted messages arrive here, on the event-loop thread.
   std::function<void(PostedMessage)> on_posted_message;
+  /// Runs when the view has committed to a new page (the previous one is gone), on the
+  /// event-loop thread.
+  std::function<void()> on_navigation;
+  /// Scheme request bodies longer than this are not read (0: no limit).
+  std::size_t max_request_body = 0;
   /// The first page.
   std::string initial_url;
   /// The application identifier; names the per-user data folder of the engine.
@@ -61,6 +69,10 @@ class WebView {
   virtual ~WebView() = default;
   /// Runs a script in the current page (event-loop thread).
   virtual void evaluate_script(const std::string& script) = 0;
+  /// Runs a script after every script asked for before it, then reports its outcome: no
+  /// text when it ran to its end, else what stopped it (event-loop thread).
+  using ScriptOutcome = std::function<void(std::optional<std::string> error)>;
+  virtual void evaluate_script_checked(const std::string& script, ScriptOutcome done) = 0;
   /// The current page's address.
   virtual std::string url() const = 0;
   virtual void navigate(const std::string& url) = 0;

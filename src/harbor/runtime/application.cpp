@@ -1,11 +1,16 @@
 #include "harbor/runtime/application.h"
 
+#include "harbor/platform/os.h"
 #include "harbor/shared/fatal.h"
+#include "harbor/support/log.h"
 
 namespace harbor {
 
 Application::Application(ApplicationContext context, CallKey call_key, std::unique_ptr<platform::Backend> backend)
-    : m_context(std::move(context)), m_call_key(std::move(call_key)), m_backend(std::move(backend)) {}
+    : m_context(std::move(context)),
+      m_call_key(std::move(call_key)),
+      m_backend(std::move(backend)),
+      m_arguments(platform::process_arguments()) {}
 
 Result<void> Application::register_plugin(ApplicationHandle& handle, PluginDescriptor plugin) {
   // Held across the setup, so two registrations of one name cannot both pass the check;
@@ -39,6 +44,12 @@ std::vector<std::string> Application::plugin_names() const {
 std::shared_ptr<Window> Application::get_window(const std::string& label) const {
   auto it = m_windows.find(label);
   return it == m_windows.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Application::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : m_windows) labels.push_back(label);
+  return labels;
 }
 
 Result<std::string> first_page_url(const WindowUrl& url, std::string_view base) {
@@ -84,9 +95,51 @@ void Application::on_window_destroyed(const std::string& label) {
   if (m_windows.empty()) m_backend->quit(0);
 }
 
-void ApplicationHandle::exit(int code) const {
+Result<void> ApplicationHandle::exit(int code) const {
   auto* backend = &m_app->backend();
+  if (!backend->running()) return make_error("the event loop is no longer running");
   backend->post([backend, code] { backend->quit(code); });
+  return {};
+}
+
+Result<void> ApplicationHandle::request_restart() const {
+  m_app->set_restart_mark();
+  return exit(kRestartExitCode);
+}
+
+void Application::add_exit_cleanup(std::function<void()> cleanup) {
+  std::lock_guard lock(m_cleanup_lock);
+  m_exit_cleanups.push_back(std::move(cleanup));
+}
+
+void Application::clean_up_before_exit() {
+  std::vector<std::function<void()>> cleanups;
+  {
+    std::lock_guard lock(m_cleanup_lock);
+    if (m_cleaned_up) return;
+    m_cleaned_up = true;
+    cleanups.swap(m_exit_cleanups);
+  }
+  for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) (*it)();
+}
+
+namespace {
+constexpr char kProcessLogTarget[] = "harbor::process";
+}  // namespace
+
+void on_exit_event(const ApplicationHandle& app) {
+  app.clean_up_before_exit();
+  if (app.app().restart_marked()) restart_process(app);
+}
+
+void restart_process(const ApplicationHandle& app) {
+  const auto& path = platform::starting_executable_path();
+  if (!path) platform::exit_process(0);
+  const auto& args = app.app().arguments();
+  const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+  if (auto started = platform::start_detached_process(*path, rest); !started)
+    log::write(log::Level::Error, kProcessLogTarget, "failed to restart app: " + started.error().message);
+  platform::exit_process(0);
 }
 
 namespace {
@@ -114,10 +167,12 @@ void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
 }  // namespace
 
 Result<int> run_application_with(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core) {
+                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core,
+                                 std::optional<ApplicationHandle>* handle_out) {
   auto setup = builder.take_setup_hook();
   auto app = std::make_shared<Application>(std::move(context), builder.call_key(), std::move(backend));
   ApplicationHandle handle(app);
+  if (handle_out) handle_out->emplace(handle);
   if (install_core)
     if (auto r = install_core(handle); !r) return r.take_error();
   if (auto r = initialise_plugins(handle, builder.take_plugins()); !r) return r.take_error();

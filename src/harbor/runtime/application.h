@@ -1,12 +1,15 @@
 // The running application, its cheap handle, and run_application.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "harbor/platform/backend.h"
@@ -49,6 +52,8 @@ class Application {
 
   /// Windows by label (event-loop thread).
   std::shared_ptr<Window> get_window(const std::string& label) const;
+  /// The labels of all windows (event-loop thread).
+  std::vector<std::string> window_labels() const;
   Result<std::shared_ptr<Window>> create_window(const WindowSettings& settings);
 
   /// Managed state, one value per type.
@@ -87,6 +92,17 @@ class Application {
   bool setup_done() const { return m_setup_done; }
   void mark_setup_done() { m_setup_done = true; }
 
+  /// Work for clean_up_before_exit, such as releasing the single-instance guard.
+  void add_exit_cleanup(std::function<void()> cleanup);
+  /// Runs the exit clean-ups once, newest first; later calls do nothing.
+  void clean_up_before_exit();
+
+  /// The process's argument list as captured when the application was built.
+  const std::vector<std::string>& arguments() const { return m_arguments; }
+  /// Sets the restart mark; a second call changes nothing. Safe from any thread.
+  void set_restart_mark() { std::call_once(m_restart_once, [this] { m_restart = true; }); }
+  bool restart_marked() const { return m_restart; }
+
  private:
   void on_window_destroyed(const std::string& label);
 
@@ -109,8 +125,17 @@ class Application {
   };
 
   mutable std::mutex m_state_lock;
-  std::map<std::type_index, std::shared_ptr<void>> m_state;
+  // Hashed, not ordered: the mingw runtime's type_info::before is no strict order once a
+  // type without linkage meets a named one, so an ordered map would lose values.
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_state;
   bool m_setup_done = false;
+
+  std::mutex m_cleanup_lock;
+  std::vector<std::function<void()>> m_exit_cleanups;
+  bool m_cleaned_up = false;
+  std::vector<std::string> m_arguments;
+  std::once_flag m_restart_once;
+  std::atomic<bool> m_restart{false};
 };
 
 /// Cheap to copy; what plugins, hooks and handlers hold.
@@ -119,13 +144,21 @@ class ApplicationHandle {
   explicit ApplicationHandle(std::shared_ptr<Application> app) : m_app(std::move(app)) {}
 
   Application& app() const { return *m_app; }
+  const std::shared_ptr<Application>& shared_app() const { return m_app; }
+  /// The application without ownership, for closures the application itself keeps (its
+  /// hooks, its web views' handlers): a handle there would keep it alive through itself.
+  std::weak_ptr<Application> weak() const { return m_app; }
   const ApplicationContext& context() const { return m_app->context(); }
   const ApplicationConfig& config() const { return m_app->context().config; }
 
   Result<void> register_plugin(PluginDescriptor plugin) { return m_app->register_plugin(*this, std::move(plugin)); }
   std::shared_ptr<Window> get_window(const std::string& label) const { return m_app->get_window(label); }
-  /// Ends the event loop with `code` (any thread).
-  void exit(int code) const;
+  /// Asks the event loop to end with `code` (any thread); fails when the loop is gone.
+  Result<void> exit(int code) const;
+  /// Sets the restart mark and asks the loop to end with kRestartExitCode; fails when the
+  /// loop is gone.
+  Result<void> request_restart() const;
+  void clean_up_before_exit() const { m_app->clean_up_before_exit(); }
   /// Runs `task` on the event-loop thread (any thread).
   void post(std::function<void()> task) const { m_app->backend().post(std::move(task)); }
 
@@ -133,10 +166,30 @@ class ApplicationHandle {
   std::shared_ptr<Application> m_app;
 };
 
+/// A closure the application keeps, holding it weakly (a handle there would keep the
+/// application alive through itself); once the application is going away it does nothing
+/// and gives what `otherwise` gives.
+template <typename Otherwise, typename Body>
+auto held_weakly(const ApplicationHandle& app, Otherwise otherwise, Body body) {
+  return [weak = app.weak(), otherwise = std::move(otherwise), body = std::move(body)](auto&&... args) {
+    if (auto strong = weak.lock()) return body(ApplicationHandle(std::move(strong)), std::forward<decltype(args)>(args)...);
+    return otherwise();
+  };
+}
+
 /// A window's first page: an absolute address as it is; of an application path,
 /// "index.html" is `base` itself and other paths are joined to it. `base` is the front-end
 /// location (empty: none, and then no first page).
 Result<std::string> first_page_url(const WindowUrl& url, std::string_view base);
+
+/// The exit request of a restart; only seen inside the process, which then ends with 0.
+inline constexpr int kRestartExitCode = 2147483647;
+
+/// The loop's final exit event: the clean-up, then the restart when the mark is set.
+void on_exit_event(const ApplicationHandle& app);
+/// Starts starting_executable_path with the application's arguments after the program
+/// path, then ends this process with 0 whether or not the start worked.
+[[noreturn]] void restart_process(const ApplicationHandle& app);
 
 /// What every application carries before its plugins; harbor/app supplies it (the bridge,
 /// the core modules and the window-event hooks).
@@ -147,6 +200,7 @@ using CoreInstaller = std::function<Result<void>(ApplicationHandle&)>;
 /// returned; a fatal stop in the loop unwinds. The framework's run is run_application
 /// (harbor/app/run.h).
 Result<int> run_application_with(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core);
+                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core,
+                                 std::optional<ApplicationHandle>* handle_out = nullptr);
 
 }  // namespace harbor

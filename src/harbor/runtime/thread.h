@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,15 @@ class ThreadHandle {
   std::shared_ptr<ThreadResultSlot<T>> m_slot;
 };
 
+/// Writes the fatal-stop diagnostic for `message` on the calling thread and returns the stop.
+inline FatalStop stop_from(std::string message) {
+  try {
+    fatal_stop(std::move(message));
+  } catch (FatalStop& stop) {
+    return std::move(stop);
+  }
+}
+
 /// Starts `work` on a new thread at once; the OS error when it cannot be started.
 template <class T, class Work>
 Result<ThreadHandle<T>> spawn_thread(ThreadOptions options, Work work) {
@@ -67,6 +77,11 @@ Result<ThreadHandle<T>> spawn_thread(ThreadOptions options, Work work) {
       mine->outcome.emplace(std::in_place_index<0>, work());
     } catch (FatalStop& stop) {
       mine->outcome.emplace(std::in_place_index<1>, std::move(stop));
+    } catch (const std::exception& error) {
+      // Any other failure ends the same way: the thread's diagnostic, then its fatal stop.
+      mine->outcome.emplace(std::in_place_index<1>, stop_from(error.what()));
+    } catch (...) {
+      mine->outcome.emplace(std::in_place_index<1>, stop_from("the thread ended with an unknown exception"));
     }
     mine.reset();  // release this thread's share before it ends
   };

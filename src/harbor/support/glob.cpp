@@ -12,14 +12,16 @@ struct AnyChar {};        // "?"
 struct AnySequence {};    // "*", and "**" as the last component
 struct AnyComponents {};  // "**/": zero or more whole components
 struct CharSet {
+  // Bytes compare as unsigned: a range may end in a byte of a UTF-8 sequence.
   struct Range {
-    char first, last;
+    unsigned char first, last;
   };
   std::vector<Range> ranges;
   bool negated = false;
   bool contains(char c) const {
+    const auto byte = static_cast<unsigned char>(c);
     bool hit = false;
-    for (const Range& r : ranges) hit = hit || (c >= r.first && c <= r.last);
+    for (const Range& r : ranges) hit = hit || (byte >= r.first && byte <= r.last);
     return hit != negated;
   }
 };
@@ -36,9 +38,9 @@ Result<CharSet> parse_set(std::string_view pattern, std::size_t& i) {
   }
   std::size_t start = j;
   while (j < pattern.size() && (pattern[j] != ']' || j == start)) {
-    char first = pattern[j];
+    const auto first = static_cast<unsigned char>(pattern[j]);
     if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
-      char last = pattern[j + 2];
+      const auto last = static_cast<unsigned char>(pattern[j + 2]);
       if (last < first) return make_error("invalid range in glob pattern: " + std::string(pattern));
       set.ranges.push_back({first, last});
       j += 3;
@@ -109,35 +111,38 @@ bool WindowGlob::matches(std::string_view label) const {
   const Compiled& g = *m_compiled;
   if (g.literal) return label == g.source;
 
-  // Positions of `label` reachable after each token: O(tokens x length), no backtracking.
+  // Positions of `label` reachable after each token: one sweep over the label per token,
+  // so O(tokens x length), without backtracking. The wildcards reach every later position
+  // (or every later one behind a "/") from the first position reached before them.
   const std::size_t n = label.size();
   std::vector<char> reach(n + 1, 0), next(n + 1, 0);
   reach[0] = 1;
   for (const Token& token : g.tokens) {
-    std::fill(next.begin(), next.end(), 0);
     bool any = false;
+    bool reached_before = false;  // some position up to p was reached
     for (std::size_t p = 0; p <= n; ++p) {
-      if (!reach[p]) continue;
+      const bool reached_earlier = reached_before;  // some position before p
+      reached_before = reached_before || reach[p];
+      char out = 0;
       std::visit(
           [&](const auto& t) {
             using T = std::decay_t<decltype(t)>;
             if constexpr (std::is_same_v<T, Literal>) {
-              if (p < n && label[p] == t.c) next[p + 1] = 1;
+              out = p > 0 && reach[p - 1] && label[p - 1] == t.c;
             } else if constexpr (std::is_same_v<T, AnyChar>) {
-              if (p < n) next[p + 1] = 1;
+              out = p > 0 && reach[p - 1];
             } else if constexpr (std::is_same_v<T, CharSet>) {
-              if (p < n && t.contains(label[p])) next[p + 1] = 1;
+              out = p > 0 && reach[p - 1] && t.contains(label[p - 1]);
             } else if constexpr (std::is_same_v<T, AnySequence>) {
-              for (std::size_t q = p; q <= n; ++q) next[q] = 1;
+              out = reached_before;
             } else {  // AnyComponents: nothing, or up to and including any later "/"
-              next[p] = 1;
-              for (std::size_t q = p; q < n; ++q)
-                if (label[q] == '/') next[q + 1] = 1;
+              out = reach[p] || (p > 0 && label[p - 1] == '/' && reached_earlier);
             }
           },
           token);
+      next[p] = out;
+      any = any || out;
     }
-    for (char r : next) any = any || r;
     if (!any) return false;
     reach.swap(next);
   }

@@ -7,6 +7,8 @@
 namespace harbor::support {
 
 Result<std::string> idna_to_ascii(std::string_view domain) {
+  // The library reads a C string: a NUL would end the domain early and drop the rest.
+  if (domain.find('\0') != std::string_view::npos) return make_error("domain to ASCII failed: NUL in the domain");
   const std::string input(domain);
   char* output = nullptr;
   const int rc = idn2_to_ascii_8z(input.c_str(), &output, IDN2_NONTRANSITIONAL);

@@ -21,6 +21,8 @@ std::string system_error_text(DWORD code) {
 }  // namespace
 
 Result<std::string> idna_to_ascii(std::string_view domain) {
+  // A NUL fails here as it does in an ASCII domain, whatever IdnToAscii would make of it.
+  if (domain.find('\0') != std::string_view::npos) return make_error("domain to ASCII failed: NUL in the domain");
   const std::u16string input = utf8_to_utf16(domain);
   const auto* in = reinterpret_cast<const wchar_t*>(input.data());
   const DWORD flags = 0;  // no IDN_ALLOW_UNASSIGNED: UTS #46 refuses unassigned code points

@@ -37,6 +37,29 @@ class [[nodiscard]] Result {
   std::variant<T, Error> m_data;
 };
 
+/// A reference to a value that lives elsewhere (an argument inside a call's body), or an
+/// Error; reads without copying.
+template <class T>
+class [[nodiscard]] Result<T&> {
+ public:
+  Result(T& value) : m_value(&value) {}                                  // NOLINT: implicit by design
+  Result(Error error) : m_value(nullptr), m_error(std::move(error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return m_value != nullptr; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() const { return *m_value; }
+  T& operator*() const { return *m_value; }
+  T* operator->() const { return m_value; }
+
+  const Error& error() const { return m_error; }
+  Error&& take_error() { return std::move(m_error); }
+
+ private:
+  T* m_value;
+  Error m_error;
+};
+
 template <>
 class [[nodiscard]] Result<void> {
  public:

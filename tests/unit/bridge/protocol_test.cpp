@@ -115,6 +115,20 @@ TEST_F(ProtocolTest, JsonParseFailureAnswersTheParserText) {
   EXPECT_NE(text_of(answer->body).find("parse error"), std::string::npos) << text_of(answer->body);
 }
 
+// A number past the double range is a decoding failure of the JSON library that is not a
+// parse error; it must be answered, on both transports, not end the process.
+TEST_F(ProtocolTest, NumberOutOfRangeIsADecodingFailure) {
+  const std::string body = R"({"x":1e400})";
+  auto answer = h.send(h.protocol_request({"plugin:probe|echo", std::vector<std::uint8_t>(body.begin(), body.end())}));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_NE(text_of(answer->body).find("number overflow"), std::string::npos) << text_of(answer->body);
+
+  auto posted = bridge::decode_posted_message({"[1e30808]", "http://harbor.localhost/"});
+  ASSERT_FALSE(posted);
+  EXPECT_NE(posted.error().message.find("number overflow"), std::string::npos) << posted.error().message;
+}
+
 TEST_F(ProtocolTest, EmptyJsonBodyReachesTheCommandAsAnEmptyObject) {
   auto answer = h.send(h.protocol_request({"plugin:probe|echo", {}}));
   ASSERT_TRUE(answer);

@@ -103,9 +103,9 @@ TEST(FormatCallbackScript, JsonParseFormAndItsEscaping) {
 TEST_F(ScriptAnswerTest, PageChannelIndicesAndClose) {
   bridge::PageChannel channel(*h.handle, "main", 42);
   h.view().clear_scripts();
-  channel.send(JsonValue("one"));
-  channel.send(bridge::Bytes{1, 2});
-  channel.send(bridge::Bytes(1024, 0));
+  ASSERT_TRUE(channel.send(JsonValue("one")));
+  ASSERT_TRUE(channel.send(bridge::Bytes{1, 2}));
+  ASSERT_TRUE(channel.send(bridge::Bytes(1024, 0)));
   channel.close();
   h.drain();
   auto scripts = h.view().scripts();

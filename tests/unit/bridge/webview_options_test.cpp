@@ -20,7 +20,7 @@ TEST(WebViewOptions, PageScriptsInOrderWithTheCallKey) {
   ASSERT_TRUE(h.app->register_plugin(*h.handle, harbor::make_plugin("demo-plugin", {}, {"/* plugin script */"})));
   auto& view = h.open_window();
   const auto& scripts = view.options().init_scripts;
-  ASSERT_EQ(scripts.size(), 4u);
+  ASSERT_EQ(scripts.size(), 6u);
   EXPECT_EQ(scripts[0], bridge::page_scripts::init);
   // The combined script: pattern record, ipc, core members, events; no prototype freezing.
   const std::string& combined = scripts[1];
@@ -38,7 +38,11 @@ TEST(WebViewOptions, PageScriptsInOrderWithTheCallKey) {
   // Only the transport script carries the key.
   EXPECT_EQ(combined.find(h.app->call_key()), std::string::npos);
   EXPECT_NE(scripts[2].find("var callKey = \"" + h.app->call_key() + "\";"), std::string::npos);
-  EXPECT_EQ(scripts[3], "/* plugin script */");
+  // The modules' page scripts (the path module's separator and delimiter), then the plugins'.
+  EXPECT_NE(scripts[3].find("delimiter"), std::string::npos);
+  // The drag region after the modules' scripts, before the plugins'.
+  EXPECT_EQ(scripts[4], bridge::page_scripts::grip);
+  EXPECT_EQ(scripts[5], "/* plugin script */");
 
   EXPECT_TRUE(view.options().schemes.count("ipc"));
   EXPECT_TRUE(view.options().schemes.count("harbor"));

@@ -51,6 +51,11 @@ TEST_F(ModulesTest, ImageLifecycle) {
 
   EXPECT_EQ(call("plugin:image|rgba", {{"rid", rid}}), (Outcome{"ok", pixels}));
   EXPECT_EQ(call("plugin:image|size", {{"rid", rid}}), (Outcome{"ok", {{"width", 2}, {"height", 1}}}));
+  // The members keep their stated order on both transports, not the sorted one.
+  EXPECT_EQ(text_of(h.call("plugin:image|size", {{"rid", rid}})->body), R"({"width":2,"height":1})");
+  const auto scripts = h.post(h.posted_call("plugin:image|size", {{"rid", rid}}, true));
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(R"({"width":2,"height":1})"), std::string::npos) << scripts[0];
   EXPECT_EQ(call("plugin:resources|close", {{"rid", rid}}), (Outcome{"ok", nullptr}));
   const std::string invalid = "The resource id " + rid.dump() + " is invalid.";
   EXPECT_EQ(call("plugin:image|size", {{"rid", rid}}), (Outcome{"error", invalid}));

@@ -203,6 +203,30 @@ TEST(WindowPlacement, CentredInTheWorkAreaAtScale) {
   EXPECT_EQ(center_in_work_area(Rect{0, 0, 1000, 700}, {1200, 900}), (Point{-100, -100}));
 }
 
+// A laptop's work area (1366 x 728 under a 40-pixel panel) and larger windows: the size is
+// cut first, never below the minimum, then the corner moves into the area.
+TEST(WindowPlacement, FirstPlacementFitsTheWorkArea) {
+  const Rect work{0, 0, 1366, 728};
+  struct Case {
+    const char* name;
+    Point origin;
+    Size outer, minimum;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"fits_unchanged", {283, 64}, {800, 600}, {800, 600}, {283, 64, 1083, 664}},
+      {"too_wide_and_high", {-117, -36}, {1600, 800}, {800, 600}, {0, 0, 1366, 728}},
+      {"minimum_higher_than_the_area", {0, -236}, {1920, 1200}, {1200, 900}, {0, 0, 1366, 900}},
+      {"off_the_right_and_bottom", {1000, 500}, {800, 600}, {800, 600}, {566, 128, 1366, 728}},
+      {"off_the_left_and_top", {-50, -20}, {800, 600}, {0, 0}, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_in_work_area(work, c.origin, c.outer, c.minimum), c.expected) << c.name;
+  // A work area that does not start at the desktop's origin (a second monitor, a left panel).
+  EXPECT_EQ(fit_in_work_area(Rect{1920, 40, 3840, 1080}, Point{1800, 0}, Size{2560, 1600}, Size{1600, 1200}),
+            (Rect{1920, 40, 3840, 1240}));
+}
+
 TEST(WindowPlacement, PackedPointKeepsNegativeCoordinates) {
   EXPECT_EQ(pack_point({0x12, 0x34}), 0x00340012U);
   EXPECT_EQ(pack_point({1919, 1079}), (1079U << 16) | 1919U);

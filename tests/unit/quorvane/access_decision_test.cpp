@@ -82,7 +82,9 @@ TEST_F(AppDecision, OriginsPortsWindowsAndRefusedCommands) {
       {"plugin:app|version", "https://evil.example/{PH}/", "main", -1},
       // The application's own pages.
       {"plugin:app|name", "http://harbor.localhost/index.html", "main", 0},
-      {"plugin:app|name", "harbor://localhost/index.html", "main", 0},
+      // (the WebView2 form here; N://localhost/ is the WebKitGTK backend's, see RuleStoreGate)
+      {"plugin:app|name", "harbor://localhost/index.html", "main", -1},
+      {"plugin:app|name", "http://harbor.localhost:8080/index.html", "main", -1},  // some loopback server
       // Staging, and the two development origins on port 3000: remote, grants 3 to 5.
       {"plugin:window|close", "{S}/", "main", 2},
       {"plugin:window|close", "{S}/a/b?c#d", "main", 2},
@@ -172,9 +174,13 @@ TEST_F(AppDecision, OpenerScopeListsTheFourOriginPatterns) {
   EXPECT_TRUE(store_->denied_command_map().empty());
 }
 
-// Page classification, as the bridge does it before the decision.
+// Page classification, as the bridge does it before the decision. A custom protocol's page
+// is local only in the form its backend serves (W: http(s)://N.localhost/ for WebView2,
+// L: N://localhost/ for WebKitGTK), never with a port: GLib resolves *.localhost to
+// loopback, so any local server could otherwise serve "local" pages.
 struct ClassifyCase {
   const char* page;
+  char form;  // 'W' or 'L'
   bool https_scheme;
   bool with_base;
   bool local;
@@ -182,39 +188,61 @@ struct ClassifyCase {
 
 TEST(ClassifyPageUrl, LocalAndRemotePages) {
   const ClassifyCase cases[] = {
-      {"http://harbor.localhost/", false, true, true},
-      {"http://harbor.localhost:8080/x", false, true, true},  // scheme and host only
-      {"https://harbor.localhost/", false, true, false},
-      {"https://harbor.localhost/", true, true, true},
-      {"http://harbor.localhost/", true, true, false},
-      {"harbor://localhost/index.html", false, true, true},  // Linux form
-      {"harbor://elsewhere/index.html", false, true, false},
-      {"https://app.quorvane.com/any?x#y", false, true, true},  // base URL: scheme, host, port
-      {"https://app.quorvane.com:443/", false, true, true},     // default port is no port
-      {"https://app.quorvane.com:444/", false, true, false},
-      {"http://app.quorvane.com/", false, true, false},
-      {"https://app.quorvane.com/", false, false, false},
-      {"http://stream.localhost/clip", false, true, true},  // registered custom protocol
-      {"stream://localhost/clip", false, true, true},
-      {"stream://other/clip", false, true, false},
-      {"http://unknown.localhost/", false, true, false},
-      {"unknown://localhost/", false, true, false},
-      {"http://localhost/", false, true, false},
-      {"http://.localhost/", false, true, false},
-      {"http://localhost:3000/", false, true, false},
+      {"http://harbor.localhost/", 'W', false, true, true},
+      {"http://harbor.localhost:80/x", 'W', false, true, true},  // the default port is no port
+      {"http://harbor.localhost:8080/x", 'W', false, true, false},
+      {"http://ipc.localhost:3000/", 'W', false, true, false},
+      {"https://harbor.localhost/", 'W', false, true, false},
+      {"https://harbor.localhost/", 'W', true, true, true},
+      {"https://harbor.localhost:8443/", 'W', true, true, false},
+      {"http://harbor.localhost/", 'W', true, true, false},
+      {"harbor://localhost/index.html", 'W', false, true, false},
+      {"http://stream.localhost/clip", 'W', false, true, true},  // registered custom protocol
+      {"http://unknown.localhost/", 'W', false, true, false},
+      {"http://.localhost/", 'W', false, true, false},
+      {"harbor://localhost/index.html", 'L', false, true, true},
+      {"harbor://localhost:8080/index.html", 'L', false, true, false},
+      {"ipc://localhost/", 'L', false, true, true},
+      {"stream://localhost/clip", 'L', false, true, true},
+      {"harbor://elsewhere/index.html", 'L', false, true, false},
+      {"stream://other/clip", 'L', false, true, false},
+      {"unknown://localhost/", 'L', false, true, false},
+      {"http://harbor.localhost/", 'L', false, true, false},
+      {"http://harbor.localhost:8080/", 'L', false, true, false},
+      {"http://ipc.localhost:3000/", 'L', false, true, false},
+      {"http://localhost/", 'L', false, true, false},
+      {"http://localhost/", 'W', false, true, false},
+      {"http://localhost:3000/", 'W', false, true, false},
   };
   for (const ClassifyCase& c : cases) {
     OriginContext context;
     context.use_https_scheme = c.https_scheme;
+    context.protocol_form =
+        c.form == 'L' ? harbor::acl::ProtocolForm::scheme_localhost : harbor::acl::ProtocolForm::localhost_subdomain;
     if (c.with_base) context.base_url = *Url::parse("https://app.quorvane.com/");
-    context.custom_protocols = {"harbor", "stream"};
+    context.custom_protocols = {"harbor", "ipc", "stream"};
     auto page = Url::parse(c.page);
     ASSERT_TRUE(page.ok()) << c.page;
     ExecutionOrigin origin = harbor::acl::classify_page_url(*page, context);
-    EXPECT_EQ(origin.local, c.local) << c.page << (c.https_scheme ? " (https scheme)" : "");
+    EXPECT_EQ(origin.local, c.local) << c.page << " (" << c.form << (c.https_scheme ? ", https scheme)" : ")");
     if (!origin.local) {
       ASSERT_TRUE(origin.url.has_value());
       EXPECT_EQ(origin.url->href(), page->href());
+    }
+  }
+  // The base URL counts in both forms: scheme, host and port.
+  const std::pair<const char*, bool> base_cases[] = {{"https://app.quorvane.com/any?x#y", true},
+                                                     {"https://app.quorvane.com:443/", true},
+                                                     {"https://app.quorvane.com:444/", false},
+                                                     {"http://app.quorvane.com/", false}};
+  for (auto form : {harbor::acl::ProtocolForm::scheme_localhost, harbor::acl::ProtocolForm::localhost_subdomain}) {
+    for (const auto& [page, local] : base_cases) {
+      OriginContext context;
+      context.protocol_form = form;
+      context.base_url = *Url::parse("https://app.quorvane.com/");
+      EXPECT_EQ(harbor::acl::classify_page_url(*Url::parse(page), context).local, local) << page;
+      context.base_url.reset();
+      EXPECT_FALSE(harbor::acl::classify_page_url(*Url::parse(page), context).local) << page;
     }
   }
 }

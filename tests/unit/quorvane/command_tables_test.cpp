@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 
 #include "harbor/bridge/names.h"
 #include "harbor/modules/core_modules.h"
+#include "harbor/plugins/plugins.h"
 #include "quorvane/context/access_table.h"
 
 namespace {
@@ -20,9 +22,9 @@ const access::ModuleAccess* access_of(std::string_view module_word) {
   return nullptr;
 }
 
-TEST(CommandTables, EveryHandledCommandIsNamedByTheAccessTables) {
-  ASSERT_FALSE(harbor::modules::core_command_modules().empty());
-  for (const auto& module : harbor::modules::core_command_modules()) {
+void expect_named_by_the_access_tables(std::span<const harbor::modules::CommandModule> modules) {
+  ASSERT_FALSE(modules.empty());
+  for (const auto& module : modules) {
     SCOPED_TRACE(std::string(module.name));
     const access::ModuleAccess* granted = access_of(module.name);
     ASSERT_NE(granted, nullptr) << "no access manifest has the module word";
@@ -33,6 +35,26 @@ TEST(CommandTables, EveryHandledCommandIsNamedByTheAccessTables) {
           << entry.name << " is handled but no permission names it";
       EXPECT_NE(entry.run, nullptr) << entry.name;
     }
+  }
+}
+
+TEST(CommandTables, EveryHandledCommandIsNamedByTheAccessTables) {
+  expect_named_by_the_access_tables(harbor::modules::core_command_modules());
+}
+
+TEST(CommandTables, EveryPluginCommandIsNamedByTheAccessTables) {
+  expect_named_by_the_access_tables(harbor::plugins::plugin_command_modules());
+}
+
+// Every module word of the access tables has a table here, except the tray, which no
+// module answers yet (its granted calls find no module).
+TEST(CommandTables, EveryManifestedModuleHasATable) {
+  std::set<std::string_view> tables;
+  for (const auto& m : harbor::modules::core_command_modules()) tables.insert(m.name);
+  for (const auto& m : harbor::plugins::plugin_command_modules()) tables.insert(m.name);
+  for (const auto& m : access::kModules) {
+    if (m.module_word.empty() || m.module_word == "tray") continue;
+    EXPECT_TRUE(tables.count(m.module_word)) << m.module_word << " has commands in the access tables but no table";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "harbor/app/run.h"
 #include "harbor/platform/os.h"
@@ -10,6 +11,7 @@
 #include "harbor/runtime/application.h"
 #include "harbor/runtime/thread.h"
 #include "harbor/support/z85.h"
+#include "quorvane/context/build_context.h"
 #include "quorvane/start.h"
 
 namespace {
@@ -106,6 +108,22 @@ TEST(ContextThread, AFatalStopOnTheThreadIsHandedToTheJoin) {
   EXPECT_EQ(std::get<1>(outcome).message, "broken constant");
 }
 
+TEST(ContextThread, AnyOtherExceptionOnTheThreadEndsAsAFatalStopToo) {
+  auto thrown = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int {
+    throw std::runtime_error("bad table");
+  });
+  ASSERT_TRUE(thrown.ok());
+  auto outcome = thrown->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "bad table");
+
+  auto odd = harbor::spawn_thread<int>(harbor::ThreadOptions{}.set_name("worker"), []() -> int { throw 7; });
+  ASSERT_TRUE(odd.ok());
+  outcome = odd->join();
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).message, "the thread ended with an unknown exception");
+}
+
 // A context with one window "main" and no rules, for runs on the test double.
 harbor::ApplicationContext test_context() {
   harbor::ApplicationContext context;
@@ -115,6 +133,8 @@ harbor::ApplicationContext test_context() {
   main.title = "Test";
   context.config.app.windows.push_back(main);
   context.config.plugins.insert_plugin_setting("second", harbor::JsonValue{{"key", "value"}});
+  // The updater registered by the setup hook needs its section.
+  context.config.plugins.insert_plugin_setting("updater", harbor::JsonValue{{"pubkey", "K"}});
   context.assets = std::make_shared<const harbor::FrontendAssets>();
   return context;
 }
@@ -163,7 +183,12 @@ TEST(Run, SetupHookRegistersUpdaterThenProcess) {
     test_backend->request_close(0);
     return r;
   });
-  auto code = harbor::run_application_loop(std::move(builder), test_context(), std::move(backend));
+  // The updater needs its section: the compiled-in one.
+  auto context = test_context();
+  const auto compiled = quorvane::build_application_context({});
+  ASSERT_NE(compiled.config.plugins.find("updater"), nullptr);
+  context.config.plugins.insert_plugin_setting("updater", *compiled.config.plugins.find("updater"));
+  auto code = harbor::run_application_loop(std::move(builder), std::move(context), std::move(backend));
   ASSERT_TRUE(code.ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"single-instance", "deep-link", "opener", "updater", "process"}));
 }
@@ -257,7 +282,7 @@ TEST(Run, ACloseRefusedByTheHookKeepsTheWindow) {
 TEST(Run, ExitCodeAskedByTheApplicationEndsTheLoop) {
   auto builder = harbor::new_application_builder();
   builder.set_setup_hook([](ApplicationHandle& app) -> Result<void> {
-    app.exit(7);
+    (void)app.exit(7);
     return {};
   });
   auto code = harbor::run_application_loop(std::move(builder), test_context(), std::make_unique<harbor::platform::TestBackend>());

@@ -43,14 +43,41 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"[mM]ain", "Main", true}, GlobCase{"[mM]ain", "gain", false}, GlobCase{"[!m]ain", "gain", true},
         GlobCase{"[!m]ain", "main", false}, GlobCase{"[a-c-]", "-", true}, GlobCase{"[]]", "]", true},
         GlobCase{"[!]]", "]", false}, GlobCase{"[*]", "*", true}, GlobCase{"[*]", "x", false},
+        // Bytes compare unsigned: a range may end in (or hold) a byte of a UTF-8 sequence.
+        GlobCase{"[a-\xff]", "\xc3", true}, GlobCase{"[a-\xff]", "b", true}, GlobCase{"[a-\xff]", "A", false},
+        GlobCase{"[\x80-\xbf]", "\xa9", true}, GlobCase{"[\x80-\xbf]", "z", false},
         // "**" as a whole component: any number of components.
         GlobCase{"**", "", true}, GlobCase{"**", "a/b/c", true}, GlobCase{"a/**", "a/b/c", true},
         GlobCase{"a/**", "b/c", false}, GlobCase{"**/main", "main", true}, GlobCase{"**/main", "x/y/main", true},
         GlobCase{"**/main", "x/ymain", false}, GlobCase{"a/**/b", "a/b", true}, GlobCase{"a/**/b", "a/x/y/b", true},
         GlobCase{"a/**/b", "a/xb", false}));
 
+// Labels far longer than any window's: the match stays one sweep per token.
+TEST(GlobMatch, LongLabels) {
+  std::string components;
+  while (components.size() < 200000) components += "a/";
+  const struct {
+    const char* pattern;
+    std::string label;
+    bool matches;
+  } cases[] = {
+      {"**/**/x", components + "y", false},
+      {"**/**/x", components + "x", true},
+      {"**/a/**/x", components + "x", true},
+      {"*a*a*a*a*b", std::string(200000, 'a'), false},
+      {"*a*a*a*a*b", std::string(200000, 'a') + "b", true},
+      {"a/**", components, true},
+      {"?*/[a]/**/?", components, false},
+  };
+  for (const auto& c : cases) {
+    auto glob = compile_glob_pattern(c.pattern);
+    ASSERT_TRUE(glob.ok()) << c.pattern;
+    EXPECT_EQ(glob->matches(c.label), c.matches) << c.pattern;
+  }
+}
+
 TEST(GlobSyntax, RejectsMalformedPatterns) {
-  for (const char* bad : {"[", "win[0-9", "[]", "[!]", "a**", "**a", "a/**b", "***", "a/***/b", "[z-a]"}) {
+  for (const char* bad : {"[", "win[0-9", "[]", "[!]", "a**", "**a", "a/**b", "***", "a/***/b", "[z-a]", "[\xff-a]"}) {
     auto glob = compile_glob_pattern(bad);
     EXPECT_FALSE(glob.ok()) << "pattern \"" << bad << "\" compiled";
     if (!glob.ok()) EXPECT_FALSE(glob.error().message.empty());

@@ -11,6 +11,7 @@
 #include "harbor/platform/win32/main_window.h"
 #include "harbor/platform/win32/resize_borders.h"
 #include "harbor/platform/win32/webview_host.h"
+#include "window_support.h"
 
 namespace harbor::platform::win32 {
 namespace {
@@ -30,19 +31,6 @@ WindowSettings main_record() {
   return w;
 }
 
-std::unique_ptr<MainWindow> make_window(const WindowSettings& settings) {
-  auto window = MainWindow::create(settings, std::nullopt, {}, [](const std::function<void()>& f) { f(); });
-  EXPECT_TRUE(window.ok()) << (window.ok() ? "" : window.error().message);
-  return window.ok() ? std::move(window).value() : nullptr;
-}
-
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
 
 LPARAM screen_point(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
@@ -456,6 +444,14 @@ TEST_F(MainWindowTest, DragIsStartedOnceUntilTheMoveLoopEnds) {
     while (PeekMessageW(&msg, hwnd, message, message, PM_REMOVE)) found.push_back(msg);
     return found;
   };
+  // With the button up, a late request starts nothing.
+  window->start_window_drag(HTCAPTION);
+  EXPECT_TRUE(take_posted(WM_NCLBUTTONDOWN).empty());
+  INPUT press{};
+  press.type = INPUT_MOUSE;
+  press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  ASSERT_EQ(SendInput(1, &press, sizeof press), 1U);
+  pump();
   window->start_window_drag(HTCAPTION);
   window->start_window_drag(HTCAPTION);  // still running: no effect
   auto presses = take_posted(WM_NCLBUTTONDOWN);
@@ -475,6 +471,81 @@ TEST_F(MainWindowTest, DragIsStartedOnceUntilTheMoveLoopEnds) {
   take_posted(WM_LBUTTONUP);
   SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
   EXPECT_TRUE(take_posted(WM_LBUTTONUP).empty());
+  INPUT release = press;
+  release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &release, sizeof release);
+  pump();
+}
+
+// The window commands' answers from the system's own calls.
+TEST_F(MainWindowTest, WindowOperationsAnswerWhatTheSystemHolds) {
+  auto window = make_window(main_record());
+  ASSERT_TRUE(window);
+  HWND hwnd = window->hwnd();
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  pump();
+  const RECT outer = window_rect(hwnd), inner = client_on_screen(hwnd);
+  const auto rect_of = [](const RECT& r) {
+    return PhysicalRect{{r.left, r.top}, {static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top)}};
+  };
+  EXPECT_EQ(window->area(WindowArea::Outer).value(), rect_of(outer));
+  EXPECT_EQ(window->area(WindowArea::Inner).value(), rect_of(inner));
+  EXPECT_EQ(window->scale_factor().value(), dpi_for_window(hwnd) / 96.0);
+
+  const auto monitors = window->monitors().value();
+  EXPECT_EQ(monitors.size(), static_cast<std::size_t>(GetSystemMetrics(SM_CMONITORS)));
+  const auto primary = primary_of(monitors);
+  ASSERT_TRUE(primary);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL), &info);
+  EXPECT_EQ(primary->bounds, rect_of(info.rcMonitor));
+  EXPECT_EQ(primary->work_area, rect_of(info.rcWork));
+  EXPECT_TRUE(primary->name && !primary->name->empty());
+  EXPECT_EQ(window->current_monitor().value(), primary);
+
+  SetCursorPos(123, 45);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  EXPECT_EQ(window->cursor_position()->x, cursor.x);
+  EXPECT_EQ(window->cursor_position()->y, cursor.y);
+
+  struct Expected {
+    WindowFlag flag;
+    bool value;
+  };
+  for (const Expected& e : {Expected{WindowFlag::Decorated, false}, Expected{WindowFlag::Resizable, true},
+                            Expected{WindowFlag::Maximizable, true}, Expected{WindowFlag::Minimizable, true},
+                            Expected{WindowFlag::Closable, true}, Expected{WindowFlag::Visible, true},
+                            Expected{WindowFlag::Enabled, true}, Expected{WindowFlag::Maximized, false},
+                            Expected{WindowFlag::Minimized, false}, Expected{WindowFlag::AlwaysOnTop, false}})
+    EXPECT_EQ(window->flag(e.flag).value(), e.value) << static_cast<int>(e.flag);
+
+  // Maximised: the client area is the work area, and hit-testing has no top band left.
+  window->maximize();
+  pump();
+  EXPECT_TRUE(window->flag(WindowFlag::Maximized).value());
+  EXPECT_EQ(window->area(WindowArea::Inner).value(), rect_of(info.rcWork));
+  EXPECT_EQ(window->webview_area().value(), (PhysicalRect{{0, 0}, rect_of(info.rcWork).size}));
+  window->unmaximize();
+  pump();
+  EXPECT_FALSE(window->flag(WindowFlag::Maximized).value());
+  EXPECT_EQ(window->area(WindowArea::Outer).value(), rect_of(outer));
+  window->minimize();
+  pump();
+  EXPECT_TRUE(window->flag(WindowFlag::Minimized).value());
+}
+
+// A window larger than the work area opens inside it, cut to it but not below its minimum.
+TEST_F(MainWindowTest, FirstPlacementFitsTheWorkArea) {
+  WindowSettings record = main_record();
+  record.width = 5000;
+  record.height = 4000;
+  const MainWindowPlacement placement = main_window_placement(record);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  EXPECT_EQ(placement.bounds, (Rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom}));
 }
 
 }  // namespace

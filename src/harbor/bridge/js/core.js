@@ -42,22 +42,32 @@
     return __HARBOR_PROTOCOL_PREFIX__ + protocol + __HARBOR_PROTOCOL_SUFFIX__ + encodeURIComponent(path);
   });
 
+  // A send that throws (a header name the platform refuses, a payload it cannot carry)
+  // fails its own call only, and leaves no callback behind.
+  function sendOrFail(message, fail) {
+    try {
+      bridge.ipc(message);
+    } catch (e) {
+      fail(e);
+    }
+  }
+
   // Sends wait here until the bridge object has its ipc member.
   var waiting = [];
   var polling = null;
-  function send(message) {
+  function send(message, fail) {
     if (bridge.ipc) {
-      bridge.ipc(message);
+      sendOrFail(message, fail);
       return;
     }
-    waiting.push(message);
+    waiting.push([message, fail]);
     if (polling !== null) return;
     polling = setInterval(function () {
       if (!bridge.ipc) return;
       clearInterval(polling);
       polling = null;
       waiting.splice(0).forEach(function (queued) {
-        bridge.ipc(queued);
+        sendOrFail(queued[0], queued[1]);
       });
     }, 50);
   }
@@ -73,7 +83,11 @@
         reject(data);
         bridge.unregisterCallback(callback);
       }, true);
-      send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options });
+      send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options }, function (e) {
+        bridge.unregisterCallback(callback);
+        bridge.unregisterCallback(error);
+        reject(e);
+      });
     });
   });
 })();

@@ -3,13 +3,21 @@
 (function () {
   var bridge = window.__harborBridge;
   var LISTENERS = '__internal_unstable_listeners_object_id__';
+  var hasOwn = Object.prototype.hasOwnProperty;
+
+  // The listeners of one event, looked up as own members only: the table has no prototype,
+  // and no event name reaches Object.prototype.
+  function listenersOf(event) {
+    var all = window[LISTENERS];
+    return all && hasOwn.call(all, event) ? all[event] : undefined;
+  }
 
   Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
     value: function (eventData, ids) {
-      var listeners = (window[LISTENERS] || {})[eventData.event];
+      var listeners = listenersOf(eventData.event);
       if (!listeners) return;
       for (var i = 0; i < ids.length; i++) {
-        var listener = listeners[ids[i]];
+        var listener = hasOwn.call(listeners, ids[i]) ? listeners[ids[i]] : undefined;
         if (!listener) continue;
         // Each handler gets its own record, so one handler cannot change another's id.
         bridge.runCallback(listener.handlerId, Object.assign({}, eventData, { id: ids[i] }));
@@ -20,8 +28,8 @@
   Object.defineProperty(window, '__harborEventBus', {
     value: Object.freeze({
       unregisterListener: function (event, id) {
-        var listeners = (window[LISTENERS] || {})[event];
-        var listener = listeners && listeners[id];
+        var listeners = listenersOf(event);
+        var listener = listeners && hasOwn.call(listeners, id) ? listeners[id] : undefined;
         if (!listener) return;
         bridge.unregisterCallback(listener.handlerId);
         delete listeners[id];

@@ -6,6 +6,21 @@
   var callKey = __HARBOR_CALL_KEY__;
   var protocolFailed = false;
 
+  // The platform's posting function and fetch, taken now, before any page script runs: a
+  // page's DOM can shadow globals later (an element named "ipc"), and the messages carry
+  // the call key.
+  var postText = (function () {
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.ipc) return handlers.ipc.postMessage.bind(handlers.ipc);
+    var webview = window.chrome && window.chrome.webview;
+    if (webview) return webview.postMessage.bind(webview);
+    return function () {
+      throw new Error('the posted-message interface is not available');
+    };
+  })();
+  var fetchHost = window.fetch.bind(window);
+  var Headers = window.Headers;
+
   function replacer(key, value) {
     if (value instanceof Map) return Object.fromEntries(value.entries());
     if (value instanceof Uint8Array) return Array.from(value);
@@ -16,58 +31,79 @@
     return value;
   }
 
-  function encode(payload) {
-    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
-      return { contentType: 'application/octet-stream', data: payload };
+  // Raw payloads: an ArrayBuffer, a typed-array view, or an array of byte values. Both
+  // transports send them as bytes; an array with anything but bytes fails the call.
+  function rawBytes(payload) {
+    if (payload instanceof ArrayBuffer) return new Uint8Array(payload);
+    if (ArrayBuffer.isView(payload)) return new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+    if (!Array.isArray(payload)) return null;
+    for (var i = 0; i < payload.length; i++) {
+      var b = payload[i];
+      if (typeof b !== 'number' || !(b >= 0 && b <= 255) || Math.floor(b) !== b) {
+        throw new TypeError('an array payload must hold bytes (integers from 0 to 255)');
+      }
     }
-    // A plain array would go out as its text ("1,2,3"): send its byte values instead.
-    if (Array.isArray(payload)) {
-      return { contentType: 'application/octet-stream', data: new Uint8Array(payload) };
-    }
-    return { contentType: 'application/json', data: JSON.stringify(payload, replacer) };
+    return new Uint8Array(payload);
   }
 
-  function postText(text) {
-    if (window.ipc && typeof window.ipc.postMessage === 'function') {
-      window.ipc.postMessage(text);
-    } else {
-      window.webkit.messageHandlers.ipc.postMessage(text);
-    }
+  // The caller's headers, checked as the protocol transport would check them.
+  function callerHeaders(message) {
+    return new Headers((message.options && message.options.headers) || {});
   }
 
   function sendPosted(message) {
-    var options = Object.assign({}, message.options, { customProtocolIpcBlocked: protocolFailed });
+    var bytes = rawBytes(message.payload);
+    var headers = {};
+    callerHeaders(message).forEach(function (value, name) {
+      if (name !== 'content-type') headers[name] = value;
+    });
+    headers['Content-Type'] = bytes ? 'application/octet-stream' : 'application/json';
+    var options = Object.assign({}, message.options, { headers: headers, customProtocolIpcBlocked: protocolFailed });
     var data = {
       cmd: message.cmd,
       callback: message.callback,
       error: message.error,
       options: options,
-      payload: message.payload
+      payload: bytes ? Array.from(bytes) : message.payload
     };
     data.__harborKey = callKey;
     postText(JSON.stringify(data, replacer));
   }
 
   function sendByProtocol(message) {
-    var encoded = encode(message.payload);
-    var headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', encoded.contentType);
+    var bytes = rawBytes(message.payload);
+    var headers = callerHeaders(message);
+    headers.set('Content-Type', bytes ? 'application/octet-stream' : 'application/json');
     headers.set('Harbor-Ok-Id', String(message.callback));
     headers.set('Harbor-Fail-Id', String(message.error));
     headers.set('Harbor-Key', callKey);
-    fetch(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: encoded.data, headers: headers }).then(
+    var body = bytes || JSON.stringify(message.payload, replacer);
+    fetchHost(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: body, headers: headers }).then(
       function (response) {
         var target = response.headers.get('Harbor-Outcome') === 'ok' ? message.callback : message.error;
         var type = (response.headers.get('Content-Type') || '').split(',')[0];
         var read = type === 'application/json' ? response.json() : type === 'text/plain' ? response.text() : response.arrayBuffer();
-        return read.then(function (data) {
-          bridge.runCallback(target, data);
-        });
+        return read.then(
+          function (data) {
+            bridge.runCallback(target, data);
+          },
+          function (error) {
+            bridge.runCallback(message.error, String(error));
+          }
+        );
       },
+      // The host answers every request it receives, so a failed fetch never reached it
+      // (the protocol is blocked): the call goes again by posted message, and only then.
       function () {
-        console.warn('[harbor] the custom-protocol transport failed; the posted-message interface is used from now on');
-        protocolFailed = true;
-        sendPosted(message);
+        if (!protocolFailed) {
+          protocolFailed = true;
+          console.warn('[harbor] the custom-protocol transport failed; the posted-message interface is used from now on');
+        }
+        try {
+          sendPosted(message);
+        } catch (e) {
+          bridge.runCallback(message.error, String(e));
+        }
       }
     ).catch(function (error) {
       console.error(error);

@@ -81,11 +81,13 @@ class PendingSchemeRequest {
   std::atomic<bool> m_answered{false};
 };
 
-SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
+// Reads the body up to `limit` bytes (0: no limit); a longer one is not kept.
+SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, std::size_t limit) {
   SchemeRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";
   out.url = webkit_uri_scheme_request_get_uri(request);
+  goffset announced = -1;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(
         headers,
@@ -93,13 +95,25 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
           static_cast<HeaderList*>(list)->emplace_back(name, value);
         },
         &out.headers);
+    announced = soup_message_headers_get_content_length(headers);
   }
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    std::uint8_t chunk[16384];
-    gsize read = 0;
-    while (g_input_stream_read_all(body, chunk, sizeof chunk, &read, nullptr, nullptr) && read > 0) {
-      out.body.insert(out.body.end(), chunk, chunk + read);
-      if (read < sizeof chunk) break;
+    // One allocation of the announced size; the body is read straight into it.
+    if (announced > 0 && (limit == 0 || static_cast<std::size_t>(announced) <= limit))
+      out.body.reserve(static_cast<std::size_t>(announced));
+    constexpr std::size_t kChunk = 65536;
+    for (;;) {
+      const std::size_t at = out.body.size();
+      out.body.resize(at + kChunk);
+      gsize read = 0;
+      const bool ok = g_input_stream_read_all(body, out.body.data() + at, kChunk, &read, nullptr, nullptr);
+      out.body.resize(at + read);
+      if (limit && out.body.size() > limit) {
+        std::vector<std::uint8_t>().swap(out.body);
+        out.body_over_limit = true;
+        break;
+      }
+      if (!ok || read < kChunk) break;
     }
     g_object_unref(body);
   }
@@ -109,12 +123,13 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
 struct SchemeEntry {
   SchemeHandler handler;
   Guard guard;
+  std::size_t max_body = 0;
 };
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<SchemeEntry*>(data);
   auto pending = std::make_shared<PendingSchemeRequest>(request);
-  SchemeRequest incoming = read_scheme_request(request);
+  SchemeRequest incoming = read_scheme_request(request, entry->max_body);
   entry->guard([&] {
     entry->handler(std::move(incoming), [pending](SchemeResponse response) { pending->answer(std::move(response)); });
   });
@@ -180,7 +195,7 @@ Result<std::unique_ptr<WebKitView>> WebKitView::create(const WindowSettings& set
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
     webkit_web_context_register_uri_scheme(context, name.c_str(), on_scheme_request,
-                                           new SchemeEntry{std::move(handler), guard},
+                                           new SchemeEntry{std::move(handler), guard, options.max_request_body},
                                            [](gpointer entry) { delete static_cast<SchemeEntry*>(entry); });
   }
 
@@ -224,11 +239,19 @@ WebKitView::WebKitView(GtkWidget* view, WebKitUserContentManager* content, WebVi
     : m_view(view),
       m_content(content),
       m_on_posted_message(std::move(options.on_posted_message)),
+      m_on_navigation(std::move(options.on_navigation)),
       m_guard(std::move(guard)),
       m_on_page_closed(std::move(on_page_closed)) {
   g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view, "close", G_CALLBACK(on_close), this);
+  g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+void WebKitView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebKitView*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || !self->m_on_navigation) return;
+  self->m_guard(self->m_on_navigation);
 }
 
 void WebKitView::start(const std::string& initial_url) {
@@ -285,6 +308,27 @@ void WebKitView::flush_scripts() {
   }
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(m_view), combined.c_str(), static_cast<gssize>(combined.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebKitView::evaluate_script_checked(const std::string& script, ScriptOutcome done) {
+  if (!m_alive) return done(std::string("the page is gone"));
+  flush_scripts();  // the scripts asked for before this one run first
+  auto* boxed = new ScriptOutcome(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(m_view), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ScriptOutcome> outcome(static_cast<ScriptOutcome*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        std::optional<std::string> text;
+        if (error) {
+          text = error->message ? error->message : "the script failed";
+          g_error_free(error);
+        }
+        (*outcome)(std::move(text));
+      },
+      boxed);
 }
 
 std::string WebKitView::url() const {

@@ -37,6 +37,7 @@ class WebKitView final : public WebView {
   GtkWidget* widget() const { return m_alive ? m_view : nullptr; }
 
   void evaluate_script(const std::string& script) override;
+  void evaluate_script_checked(const std::string& script, ScriptOutcome done) override;
   std::string url() const override;
   void navigate(const std::string& url) override;
 
@@ -50,12 +51,14 @@ class WebKitView final : public WebView {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
   static void on_close(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void flush_scripts();
 
   GtkWidget* m_view;                    // a reference of our own, so url() stays readable after a page's close
   WebKitUserContentManager* m_content;  // ours too: the view drops its own when destroyed
   bool m_alive = true;
   std::function<void(PostedMessage)> m_on_posted_message;
+  std::function<void()> m_on_navigation;
   Guard m_guard;
   std::function<void()> m_on_page_closed;
   std::vector<std::string> m_pending_scripts;  // in call order, run together when the loop is next idle

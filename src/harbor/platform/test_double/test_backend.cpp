@@ -5,6 +5,11 @@
 namespace harbor::platform {
 
 int TestBackend::run_impl(std::function<void()> on_ready) {
+  {
+    // Every run starts afresh: an earlier quit ended only its own run.
+    std::lock_guard lock(m_lock);
+    m_quit = false;
+  }
   post_impl(std::move(on_ready));
   while (true) {
     std::function<void()> task;
@@ -43,6 +48,35 @@ Result<std::unique_ptr<NativeWindow>> TestBackend::create_window_impl(const Wind
   return std::unique_ptr<NativeWindow>(std::move(window));
 }
 
+namespace {
+
+class TestClaim final : public SingleInstanceClaim {
+ public:
+  explicit TestClaim(std::shared_ptr<HandOverReceiver> slot) : m_slot(std::move(slot)) {}
+  ~TestClaim() override { *m_slot = nullptr; }
+  bool already_running() const override { return false; }
+  void listen(HandOverReceiver receive) override { *m_slot = std::move(receive); }
+  bool find_running() override { return false; }
+  void allow_foreground() override {}
+  SendOutcome send(std::uint64_t, std::string_view, unsigned) override { return {}; }
+
+ private:
+  std::shared_ptr<HandOverReceiver> m_slot;
+};
+
+}  // namespace
+
+std::unique_ptr<SingleInstanceClaim> TestBackend::claim_single_instance(const SingleInstanceNames& names) {
+  m_claimed = names;
+  m_receiver = std::make_shared<HandOverReceiver>();
+  return std::make_unique<TestClaim>(m_receiver);
+}
+
+std::optional<std::intptr_t> TestBackend::deliver_hand_over(const HandOverMessage& message) {
+  if (!m_receiver || !*m_receiver) return std::nullopt;
+  return (*m_receiver)(message);
+}
+
 TestWindow* TestBackend::live_window(std::size_t index) const {
   for (auto* w : m_live)
     if (w->m_index == index) return w;
@@ -52,8 +86,7 @@ TestWindow* TestBackend::live_window(std::size_t index) const {
 void TestBackend::request_close(std::size_t index) {
   post([this, index] {
     TestWindow* w = live_window(index);
-    if (!w) return;
-    if (!w->m_callbacks.on_close_requested || w->m_callbacks.on_close_requested()) w->destroy();
+    if (w) w->request_close();
   });
 }
 
@@ -67,12 +100,40 @@ void TestWindow::destroy() {
 bool TestWebView::scheme_request(const std::string& scheme, SchemeRequest request, SchemeResponder respond) const {
   auto it = m_options.schemes.find(scheme);
   if (it == m_options.schemes.end()) return false;
+  if (m_options.max_request_body && request.body.size() > m_options.max_request_body) {
+    request.body.clear();
+    request.body_over_limit = true;
+  }
   it->second(std::move(request), std::move(respond));
   return true;
 }
 
 void TestWebView::post_message(std::string body, std::optional<std::string> source_url) const {
   if (m_options.on_posted_message) m_options.on_posted_message({std::move(body), source_url.value_or(m_url)});
+}
+
+Result<bool> TestWindow::flag(WindowFlag which) const {
+  switch (which) {
+    case WindowFlag::Minimized: return minimized;
+    case WindowFlag::Maximized: return maximized;
+    case WindowFlag::Focused: return focused;
+    case WindowFlag::Resizable: return resizable;
+    case WindowFlag::Maximizable: return maximizable;
+    case WindowFlag::Visible: return visible;
+    case WindowFlag::Minimizable:
+    case WindowFlag::Closable:
+    case WindowFlag::Enabled: return true;
+    default: return false;
+  }
+}
+
+// The monitor holding the window's top-left corner.
+Result<std::optional<MonitorRecord>> TestWindow::current_monitor() const {
+  return monitor_holding(monitor_list, outer.position.x, outer.position.y);
+}
+
+void TestWindow::request_close() {
+  if (!m_callbacks.on_close_requested || m_callbacks.on_close_requested()) destroy();
 }
 
 TestWindow::~TestWindow() {

@@ -2,7 +2,10 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "harbor/platform/win32/dpi.h"
+#include "harbor/platform/win32/foreground.h"
 #include "harbor/platform/win32/wide.h"
 
 namespace harbor::platform::win32 {
@@ -10,6 +13,12 @@ namespace {
 
 Rect to_rect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 RECT to_native(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+PhysicalRect physical_rect(const RECT& r) {
+  return PhysicalRect{{r.left, r.top},
+                      {static_cast<std::uint32_t>(std::max<LONG>(0, r.right - r.left)),
+                       static_cast<std::uint32_t>(std::max<LONG>(0, r.bottom - r.top))}};
+}
 
 Rect work_area_of(HWND hwnd) {
   MONITORINFO info{};
@@ -44,17 +53,25 @@ MainWindowPlacement main_window_placement(const WindowSettings& settings) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
-  Point origin{info.rcWork.left, info.rcWork.top};
-  if (settings.center) origin = center_in_work_area(to_rect(info.rcWork), outer_size);
+  const Rect work = to_rect(info.rcWork);
+  Point origin{work.left, work.top};
+  if (settings.center) origin = center_in_work_area(work, outer_size);
   else if (settings.x && settings.y)
     origin = Point{static_cast<int>(to_physical(*settings.x, scale)), static_cast<int>(to_physical(*settings.y, scale))};
-  placement.bounds = Rect{origin.x, origin.y, origin.x + outer_size.width, origin.y + outer_size.height};
+  // The first placement lies inside the work area, so every edge can be reached: the size
+  // is cut first (not below the minimum), then the position.
+  RECT minimum{0, 0, static_cast<LONG>(to_physical(settings.min_width.value_or(0), scale)),
+               static_cast<LONG>(to_physical(settings.min_height.value_or(0), scale))};
+  if (settings.decorations) AdjustWindowRectEx(&minimum, placement.style, FALSE, 0);
+  placement.bounds = fit_in_work_area(work, origin, outer_size,
+                                      Size{minimum.right - minimum.left, minimum.bottom - minimum.top});
   return placement;
 }
 
 MainWindow::MainWindow(const WindowSettings& settings, WindowCallbacks callbacks, CallbackGuard guard)
     : m_decorations(settings.decorations),
       m_resizable(settings.resizable),
+      m_closable(settings.closable),
       m_shadow(settings.shadow),
       m_min_width(settings.min_width.value_or(0.0)),
       m_min_height(settings.min_height.value_or(0.0)),
@@ -81,6 +98,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
                               placement.bounds.left, placement.bounds.top, placement.bounds.width(),
                               placement.bounds.height(), nullptr, nullptr, instance, window.get());
   if (!hwnd) return make_error("failed to create the window: " + system_error_text(GetLastError()));
+  window->m_menus = std::make_unique<MenuHost>(hwnd, window->m_guard);
   // Recompute the client area now that the window procedure knows the window.
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -103,8 +121,9 @@ MainWindow::~MainWindow() {
 void MainWindow::show() { ShowWindow(m_hwnd, SW_SHOW); }
 void MainWindow::hide() { ShowWindow(m_hwnd, SW_HIDE); }
 void MainWindow::focus() {
-  SetForegroundWindow(m_hwnd);
-  SetFocus(m_hwnd);
+  // Only a shown, restored window that is not already in front is brought forward.
+  if (!IsWindowVisible(m_hwnd) || IsIconic(m_hwnd) || GetForegroundWindow() == m_hwnd) return;
+  force_foreground_window(m_hwnd);
 }
 void MainWindow::unminimize() {
   if (IsIconic(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
@@ -121,6 +140,10 @@ std::string MainWindow::title() const {
 }
 
 void MainWindow::start_window_drag(int hit_code) {
+  // A request that arrives after the button was released would start a move that follows
+  // a released pointer until the next click.
+  const int primary_button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  if (!(GetAsyncKeyState(primary_button) & 0x8000)) return;
   {
     std::lock_guard lock(m_state_lock);
     if (m_drag_running) return;
@@ -131,6 +154,104 @@ void MainWindow::start_window_drag(int hit_code) {
   ReleaseCapture();
   PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit_code),
                static_cast<LPARAM>(pack_point(Point{cursor.x, cursor.y})));
+}
+
+Result<PhysicalRect> MainWindow::area(WindowArea which) const {
+  RECT rect{};
+  if (which == WindowArea::Outer) {
+    if (!GetWindowRect(m_hwnd, &rect)) return make_error(system_error_text(GetLastError()));
+  } else {
+    if (!GetClientRect(m_hwnd, &rect)) return make_error(system_error_text(GetLastError()));
+    MapWindowPoints(m_hwnd, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  }
+  return physical_rect(rect);
+}
+
+Result<double> MainWindow::scale_factor() const { return dpi_for_window(m_hwnd) / 96.0; }
+
+Result<bool> MainWindow::flag(WindowFlag which) const {
+  if (!IsWindow(m_hwnd)) return make_error(system_error_text(ERROR_INVALID_WINDOW_HANDLE));
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE));
+  switch (which) {
+    // This window never goes fullscreen: no granted command asks for it.
+    case WindowFlag::Fullscreen: return false;
+    case WindowFlag::Minimized: return IsIconic(m_hwnd) != FALSE;
+    case WindowFlag::Maximized: return IsZoomed(m_hwnd) != FALSE;
+    case WindowFlag::Focused: return GetForegroundWindow() == m_hwnd;
+    case WindowFlag::Decorated: return m_decorations;
+    case WindowFlag::Resizable: return (style & WS_SIZEBOX) != 0;
+    case WindowFlag::Maximizable: return (style & WS_MAXIMIZEBOX) != 0;
+    case WindowFlag::Minimizable: return (style & WS_MINIMIZEBOX) != 0;
+    case WindowFlag::Closable: return m_closable;
+    case WindowFlag::Visible: return IsWindowVisible(m_hwnd) != FALSE;
+    case WindowFlag::Enabled: return IsWindowEnabled(m_hwnd) != FALSE;
+    case WindowFlag::AlwaysOnTop: return (ex_style & WS_EX_TOPMOST) != 0;
+  }
+  return false;
+}
+
+std::string MainWindow::theme() const { return apps_theme(); }
+
+Result<std::vector<MonitorRecord>> MainWindow::monitors() const { return desktop_monitors(); }
+
+Result<std::optional<MonitorRecord>> MainWindow::current_monitor() const {
+  HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONULL);
+  if (!monitor) return std::optional<MonitorRecord>();
+  return std::optional<MonitorRecord>(monitor_record(monitor));
+}
+
+Result<CursorPosition> MainWindow::cursor_position() const {
+  POINT point{};
+  if (!GetCursorPos(&point)) return make_error(system_error_text(GetLastError()));
+  return CursorPosition{static_cast<double>(point.x), static_cast<double>(point.y)};
+}
+
+// The web-view host child fills the client area; before it exists, the client area stands.
+Result<PhysicalRect> MainWindow::webview_area() const {
+  HWND view = m_content && IsWindow(m_content) ? m_content : m_hwnd;
+  RECT rect{};
+  if (!GetClientRect(view, &rect)) return make_error(system_error_text(GetLastError()));
+  if (view != m_hwnd) MapWindowPoints(view, m_hwnd, reinterpret_cast<POINT*>(&rect), 2);
+  return physical_rect(rect);
+}
+
+void MainWindow::minimize() { ShowWindow(m_hwnd, SW_MINIMIZE); }
+void MainWindow::maximize() { ShowWindow(m_hwnd, SW_MAXIMIZE); }
+void MainWindow::unmaximize() { ShowWindow(m_hwnd, SW_RESTORE); }
+void MainWindow::request_close() { PostMessageW(m_hwnd, WM_CLOSE, 0, 0); }
+
+MonitorRecord monitor_record(HMONITOR monitor) {
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  MonitorRecord record;
+  if (!GetMonitorInfoW(monitor, &info)) return record;
+  record.name = narrow(info.szDevice);
+  record.bounds = physical_rect(info.rcMonitor);
+  record.work_area = physical_rect(info.rcWork);
+  record.scale_factor = dpi_for_monitor(monitor) / 96.0;
+  return record;
+}
+
+std::vector<MonitorRecord> desktop_monitors() {
+  std::vector<MonitorRecord> records;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<MonitorRecord>*>(data)->push_back(monitor_record(monitor));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&records));
+  return records;
+}
+
+std::string apps_theme() {
+  DWORD light = 1;
+  DWORD size = sizeof light;
+  // Absent (older systems, a fresh profile) means light.
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+               L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  return light == 0 ? "dark" : "light";
 }
 
 LRESULT CALLBACK MainWindow::window_procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -145,7 +266,24 @@ LRESULT CALLBACK MainWindow::window_procedure(HWND hwnd, UINT msg, WPARAM wp, LP
   return self->handle(msg, wp, lp);
 }
 
+Result<void> MainWindow::set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) {
+  if (!m_menus) return make_error("window not found");
+  return m_menus->set_menu(bar, std::move(on_activate));
+}
+Result<void> MainWindow::popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                                    MenuActivated on_activate) {
+  if (!m_menus) return make_error("window not found");
+  return m_menus->popup(items, at, std::move(on_activate));
+}
+void MainWindow::run_menu_action(MenuAction action) {
+  if (m_menus) m_menus->run_action(action);
+}
+void MainWindow::show_about(const AboutFacts& facts) {
+  if (m_menus) m_menus->show_about(facts);
+}
+
 LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
+  if (m_menus && m_menus->handle(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_NCCALCSIZE: {
       if (m_decorations) break;
@@ -213,6 +351,10 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (allow) DestroyWindow(m_hwnd);
       return 0;
     }
+    case WM_DESTROY:
+      // Taken off before the system destroys the window's menu with it.
+      m_menus.reset();
+      break;
     case WM_NCDESTROY: {
       HWND hwnd = m_hwnd;
       m_hwnd = nullptr;

@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "harbor/platform/backend.h"
 #include "harbor/platform/frameless.h"
+#include "harbor/platform/win32/win32_menu.h"
 
 namespace harbor::platform::win32 {
 
@@ -51,6 +53,27 @@ class MainWindow final : public NativeWindow {
   WebView* webview() override { return nullptr; }
   void start_window_drag(int hit_code) override;
 
+  Result<PhysicalRect> area(WindowArea which) const override;
+  Result<double> scale_factor() const override;
+  Result<bool> flag(WindowFlag which) const override;
+  std::string theme() const override;
+  Result<std::vector<MonitorRecord>> monitors() const override;
+  Result<std::optional<MonitorRecord>> current_monitor() const override;
+  Result<CursorPosition> cursor_position() const override;
+  Result<PhysicalRect> webview_area() const override;
+  void minimize() override;
+  void maximize() override;
+  void unmaximize() override;
+  void request_close() override;
+  // --- Menus: an HMENU on this window (win32_menu.h).
+  Result<void> set_menu(const std::optional<std::vector<MenuNode>>& bar, MenuActivated on_activate) override;
+  Result<void> popup_menu(const std::vector<MenuNode>& items, std::optional<MenuPosition> at,
+                          MenuActivated on_activate) override;
+  void run_menu_action(MenuAction action) override;
+  void show_about(const AboutFacts& facts) override;
+  /// The window's menus (its bar's accelerator table among them).
+  const MenuHost* menus() const { return m_menus.get(); }
+
   HWND hwnd() const { return m_hwnd; }
   /// The window's web-view host child, once there is one; it follows the client size.
   void set_content(HWND child) { m_content = child; }
@@ -65,6 +88,7 @@ class MainWindow final : public NativeWindow {
   HICON m_icon = nullptr;
   bool m_decorations;
   bool m_resizable;
+  bool m_closable;
   bool m_shadow;
   double m_min_width;
   double m_min_height;
@@ -72,7 +96,17 @@ class MainWindow final : public NativeWindow {
   CallbackGuard m_guard;
   std::mutex m_state_lock;  // the drag-running mark
   bool m_drag_running = false;
+  std::unique_ptr<MenuHost> m_menus;
 };
+
+/// The record of one monitor: its device name, rectangles and scale (its DPI over 96).
+MonitorRecord monitor_record(HMONITOR monitor);
+
+/// Every monitor of the desktop, in the system's order.
+std::vector<MonitorRecord> desktop_monitors();
+
+/// The "light" or "dark" choice of the user's apps setting (AppsUseLightTheme).
+std::string apps_theme();
 
 /// An HICON made from RGBA pixels (nullptr on failure).
 HICON icon_from_image(const IconImage& icon);

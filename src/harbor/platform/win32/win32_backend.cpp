@@ -8,6 +8,7 @@
 #include "harbor/platform/win32/dpi.h"
 #include "harbor/platform/win32/main_window.h"
 #include "harbor/platform/win32/webview_host.h"
+#include "harbor/platform/win32/win32_menu.h"
 #include "harbor/platform/win32/wide.h"
 
 namespace harbor::platform {
@@ -51,6 +52,7 @@ class Win32Backend final : public Backend {
     post_impl(std::move(on_ready));
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (translate_menu_accelerator(msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -74,6 +74,20 @@ TEST(UrlParse, NamesTheFailure) {
   }
 }
 
+// A NUL in a host fails whether its label is ASCII or not: the IDNA libraries read C
+// strings, and must not see "\xC3\xA9" where the host was "\xC3\xA9\0evil".
+TEST(UrlParse, ANulInTheHostFailsInEveryLabel) {
+  for (const char* input : {"http://a%00evil.example/", "http://\xC3\xA9%00evil.example/",
+                            "http://evil.\xC3\xA9%00.example/", "http://\xC3\xA9.a%00b.example/"}) {
+    const auto url = Url::parse(input);
+    EXPECT_FALSE(url) << input << " parsed as " << url->href();
+  }
+  using namespace std::string_literals;
+  EXPECT_FALSE(domain_to_ascii("\xC3\xA9\0evil.example"s));
+  EXPECT_FALSE(domain_to_ascii("\xC3\xA9\0evil.example"s, true));
+  EXPECT_EQ(parsed("http://\xC3\xA9.example/").hostname(), "xn--9ca.example");
+}
+
 TEST(UrlParse, ResolvesAgainstABaseGivenAsText) {
   const auto url = Url::parse("../b/./c?q#f", "https://app.quorvane.com/x/y/z");
   ASSERT_TRUE(url);

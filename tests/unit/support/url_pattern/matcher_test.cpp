@@ -145,7 +145,8 @@ TEST(UrlPatternMatcher, RegexpGroupsBeyondStdRegex) {
 }
 
 // A page can present a URL of any length; std::regex's backtracking executor recurses per
-// character and would overflow the stack long before 100 KB.
+// character and would overflow the stack long before 100 KB. (Back-references, which only
+// that executor takes, are refused: see pathological_test.cpp.)
 TEST(UrlPatternMatcher, LongInputsDoNotExhaustTheStack) {
   std::string path;
   while (path.size() < 150000) path += "/ab";
@@ -162,15 +163,6 @@ TEST(UrlPatternMatcher, LongInputsDoNotExhaustTheStack) {
   ASSERT_TRUE(origin.ok());
   EXPECT_TRUE(origin->test(url.value()));
 
-  // A back-reference keeps the backtracking executor; long input then does not match.
-  auto backreference = UrlPattern::parse(UrlPatternInit{.pathname = "/(a+)-(\\1)"});
-  ASSERT_TRUE(backreference.ok()) << backreference.error().message;
-  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/aa-aa"}));
-  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/aa-a"}));
-  const std::string a1000(1000, 'a');
-  EXPECT_TRUE(backreference->test(UrlPatternInit{.pathname = "/" + a1000 + "-" + a1000}));
-  const std::string long_a(100000, 'a');
-  EXPECT_FALSE(backreference->test(UrlPatternInit{.pathname = "/" + long_a + "-" + long_a}));
 }
 
 TEST(UrlPatternMatcher, RefusedPatternsNameTheFault) {

@@ -1,0 +1,31 @@
+// What the updater asks of the operating system: this program's path and arguments, and
+// the start of an installer through the shell.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harbor/support/result.h"
+
+namespace harbor::platform {
+
+/// The running executable's path, or nothing when the system does not tell it.
+std::optional<std::filesystem::path> running_executable_path();
+
+/// This process's arguments after the program path.
+std::vector<std::string> process_arguments_after_program();
+
+/// Starts `program` with `parameters` through the shell's open operation (Windows). On
+/// Linux a Windows installer cannot run: the answer is a refusal naming the written file.
+Result<void> shell_start_installer(const std::string& program, const std::string& parameters);
+
+/// Tells the system that a large buffer is about to be filled in one pass, so it can back it
+/// with fewer, larger pages. Only a hint; nothing happens where there is none.
+void advise_large_buffer(void* data, std::size_t size);
+
+/// The text for a ShellExecuteW result of 32 or less.
+std::string shell_execute_failure_text(long long result);
+
+}  // namespace harbor::platform

@@ -1,0 +1,177 @@
+// The update plugin on Windows, end to end: a child process of this program checks a
+// loopback endpoint, downloads and verifies a minisign-signed package and starts its
+// installer through the shell, ending with exit code 0; the installers (a real NSIS one
+// and a real MSI package, bare and zipped) record what they received. The peers come from
+// run_updater_test.sh.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "harbor/plugins/plugins.h"
+#include "harbor/plugins/updater/updater.h"
+#include "harbor/platform/win32/wide.h"
+#include "unit/bridge/harness.h"
+
+namespace {
+
+using harbor::JsonValue;
+using namespace std::chrono_literals;
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The child: check, then download_and_install through the bridge. Returns only on failure.
+int run_child(const std::string& kind) {
+  auto context = bridge_test::Harness::default_context();
+  context.package.name = "Quorvane";
+  context.package.version = harbor::support::parse_version("0.1.7").value();
+  context.config.plugins.insert_plugin_setting(
+      "updater", JsonValue{{"endpoints", {env("HARBOR_UPDATE_BASE") + "/" + kind + ".json"}},
+                           {"pubkey", env("HARBOR_UPDATE_PUBKEY")},
+                           {"dangerousInsecureTransportProtocol", true},
+                           {"windows", {{"installMode", "passive"}}}});
+  bridge_test::Harness h(std::move(context));
+  h.gate->granted = {"plugin:updater|check", "plugin:updater|download_and_install"};
+  h.open_window();
+  if (auto r = h.handle->register_plugin(harbor::plugins::init_updater_plugin()); !r) {
+    std::fprintf(stderr, "%s\n", r.error().message.c_str());
+    return 2;
+  }
+  auto call = [&](const std::string& command, const JsonValue& args) {
+    const std::string text = args.dump();
+    bridge_test::Harness::Call c{"plugin:updater|" + command, {text.begin(), text.end()}};
+    std::promise<harbor::platform::SchemeResponse> answer;
+    auto future = answer.get_future();
+    h.view().scheme_request(std::string(harbor::bridge::kBridgeProtocol), h.protocol_request(c),
+                            [&](harbor::platform::SchemeResponse r) { answer.set_value(std::move(r)); });
+    while (future.wait_for(10ms) != std::future_status::ready) h.drain();
+    return JsonValue::parse(bridge_test::text_of(future.get().body));
+  };
+  JsonValue release = call("check", JsonValue::object());
+  if (!release.is_object()) {
+    std::fprintf(stderr, "check: %s\n", release.dump().c_str());
+    return 3;
+  }
+  JsonValue failure = call("download_and_install", {{"rid", release["rid"]}, {"onEvent", "__CHANNEL__:4"}});
+  std::fprintf(stderr, "download_and_install: %s\n", failure.dump().c_str());
+  return 4;
+}
+
+// Starts this program as the child for `kind` with extra arguments; answers its exit code.
+DWORD start_child(const std::string& kind) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + harbor::platform::win32::widen(kind) +
+                         L" --flag \"two words\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 1000;
+  WaitForSingleObject(pi.hProcess, 120000);
+  DWORD code = 999;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+std::string wait_for_file(const std::string& path) {
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!text.empty()) return text;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+std::wstring read_registry(const wchar_t* name) {
+  for (int i = 0; i < 300; ++i) {
+    wchar_t buffer[512];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\HarborUpdateTest", name, RRF_RT_REG_SZ, nullptr, buffer, &size) ==
+        ERROR_SUCCESS)
+      return buffer;
+    std::this_thread::sleep_for(100ms);
+  }
+  return L"<none>";
+}
+
+TEST(UpdaterInstall, NsisInstallerGetsTheUpdateCommandLine) {
+  ASSERT_FALSE(env("HARBOR_UPDATE_BASE").empty()) << "run through run_updater_test.sh";
+  EXPECT_EQ(start_child("nsis"), 0u);
+  const std::string record = wait_for_file(env("HARBOR_UPDATE_WORK") + "\\record-nsis.txt");
+  EXPECT_NE(record.find("Quorvane-0.2.0-installer.exe"), std::string::npos) << record;
+  EXPECT_NE(record.find("/P /UPDATE /R /ARGS --child nsis --flag \"two words\""), std::string::npos) << record;
+}
+
+TEST(UpdaterInstall, ZippedNsisInstallerIsExtractedAndStarted) {
+  EXPECT_EQ(start_child("zip"), 0u);
+  const std::string record = wait_for_file(env("HARBOR_UPDATE_WORK") + "\\record-zip.txt");
+  EXPECT_NE(record.find("setup.exe"), std::string::npos) << record;
+  EXPECT_NE(record.find("/P /UPDATE /R /ARGS --child zip --flag \"two words\""), std::string::npos) << record;
+}
+
+TEST(UpdaterInstall, MsiPackageIsInstalledByMsiexec) {
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\HarborUpdateTest");
+  EXPECT_EQ(start_child("msi"), 0u);
+  EXPECT_EQ(read_registry(L"AutoLaunch"), L"True");
+  // Windows' msiexec reads the doubled quotes around "two words" as quotes; Wine's drops them.
+  const std::wstring args = read_registry(L"LaunchArgs");
+  EXPECT_TRUE(args == L"--child msi --flag \"two words\"" || args == L"--child msi --flag two words")
+      << harbor::platform::win32::narrow(args);
+}
+
+// WinHTTP itself: TLS with and without the dangerous flag, the events of a download, a 404.
+TEST(UpdaterWinHttp, CheckAndDownloadOverLoopback) {
+  using namespace harbor::plugins::updater;
+  UpdaterState state;
+  state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
+  state.settings.endpoints = {harbor::support::Url::parse(env("HARBOR_UPDATE_TLS_BASE") + "/nsis.json").value()};
+  state.current_version = harbor::support::parse_version("0.1.7").value();
+  state.product_name = "Quorvane";
+  HostFacts host;
+  host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+
+  auto untrusted = check_for_update(state, {}, host);
+  ASSERT_FALSE(untrusted);
+  EXPECT_TRUE(untrusted.error().message.starts_with("error sending request for url")) << untrusted.error().message;
+  state.settings.dangerous_accept_invalid_certs = true;
+  auto release = check_for_update(state, {}, host);
+  ASSERT_TRUE(release && *release) << (release ? "no update" : release.error().message);
+  EXPECT_EQ((*release)->extract_path, "C:\\Program Files\\Quorvane");
+
+  std::vector<JsonValue> events;
+  auto sink = [&](const harbor::AnswerJson& e) { events.push_back(JsonValue::parse(e.dump())); };
+  auto bytes = download_release(**release, {}, std::nullopt, sink);
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front()["event"], "Started");
+  EXPECT_EQ(events.front()["data"]["contentLength"], bytes->size());
+  EXPECT_EQ(events.back(), JsonValue::parse(R"({"event":"Finished"})"));
+
+  (*release)->download_url = env("HARBOR_UPDATE_BASE") + "/missing.exe";
+  events.clear();
+  auto missing = download_release(**release, {}, std::nullopt, sink);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "Download request failed with status: 404 Not Found");
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--child") return run_child(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
