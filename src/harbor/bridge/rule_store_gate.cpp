@@ -32,6 +32,18 @@ class RuleStoreGate final : public AccessGate {
     return decision;
   }
 
+  AccessDecision decide_reading_label(std::string_view key, const acl::WindowLabelReader& read_window_label,
+                                      std::string_view webview_label, const acl::ExecutionOrigin& origin) const override {
+    if (!m_store) return AccessGate::decide_reading_label(key, read_window_label, webview_label, origin);
+    acl::CommandAccess access = m_store->resolve_command_access(key, read_window_label, webview_label, origin);
+    AccessDecision decision;
+    if (access.grants)
+      decision.grants = std::make_shared<const std::vector<acl::CommandGrant>>(std::move(*access.grants));
+    decision.has_app_manifest = m_store->has_app_manifest();
+    decision.window_label = std::move(access.window_label);
+    return decision;
+  }
+
  private:
   std::shared_ptr<acl::AccessRuleStore> m_store;
   acl::OriginContext m_origins;
