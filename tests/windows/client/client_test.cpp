@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,6 +67,21 @@ bool start_client(const std::filesystem::path& err_path, PROCESS_INFORMATION& pr
   const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   CloseHandle(err);
   return started != FALSE;
+}
+
+// The exit code once the process ended within `timeout_ms`; otherwise it is ended and
+// there is none. The handles are closed either way.
+std::optional<DWORD> exit_code(PROCESS_INFORMATION& process, DWORD timeout_ms) {
+  std::optional<DWORD> code;
+  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
+    DWORD value = 0;
+    if (GetExitCodeProcess(process.hProcess, &value)) code = value;
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -154,15 +170,9 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_TRUE(std::filesystem::is_directory(data));
 
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 1);
-    FAIL() << "the client did not end after OK";
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 101U);
+  const std::optional<DWORD> code = exit_code(process, 30000);
+  ASSERT_TRUE(code.has_value()) << "the client did not end after OK";
+  EXPECT_EQ(*code, 101U);
 
   const std::string text = read_text(err_path);
   EXPECT_NE(text.find("Failed to setup app: could not find the WebView2 runtime"), std::string::npos) << text;
@@ -190,16 +200,10 @@ TEST(Client, InstalledRuntimeEndsWith101AndSaysTheBuildCannotHostIt) {
       PostMessageW(found, WM_COMMAND, IDOK, 0);
     }
   }
-  if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 1);
-    FAIL() << "the client did not end";
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const std::optional<DWORD> code = exit_code(process, 0);
+  ASSERT_TRUE(code.has_value()) << "the client did not end";
   EXPECT_FALSE(dialog_seen) << "a dialog titled \"Error\" came up although a runtime is installed";
-  EXPECT_EQ(code, 101U);
+  EXPECT_EQ(*code, 101U);
 
   const std::string text = read_text(err_path);
   EXPECT_NE(text.find("Failed to setup app: this build cannot host the WebView2 runtime (it carries no WebView2 binding); "
