@@ -52,6 +52,12 @@ class TestKey {
               ERROR_SUCCESS);
     return *this;
   }
+  TestKey& expandable(const wchar_t* name, const std::wstring& value) {
+    EXPECT_EQ(RegSetKeyValueW(m_root, m_path.c_str(), name, REG_EXPAND_SZ, value.c_str(),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    return *this;
+  }
   TestKey& number(const wchar_t* name, DWORD value) {
     EXPECT_EQ(RegSetKeyValueW(m_root, m_path.c_str(), name, REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
     return *this;
@@ -317,6 +323,13 @@ TEST_F(RuntimeFolder, OnlyTheGivenFolderCounts) {
     EXPECT_EQ(found(), "121.0.2277.83");
     ScopedVariable folder(kBrowserFolderVariable, (m_base / L"empty").wstring());
     EXPECT_FALSE(found().has_value());
+  }
+  {
+    // An expandable policy text is expanded in this process's environment.
+    ScopedVariable base(L"HARBOR_TEST_RUNTIME_BASE", m_base.wstring());
+    TestKey user = policy(HKEY_CURRENT_USER, L"BrowserExecutableFolder");
+    user.expandable(L"*", L"%HARBOR_TEST_RUNTIME_BASE%\\runtime");
+    EXPECT_EQ(found(), "121.0.2277.83");
   }
   EXPECT_EQ(found(), "120.0.0.0");
 }
