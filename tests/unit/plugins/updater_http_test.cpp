@@ -179,7 +179,7 @@ TEST_F(UpdaterHttp, PlainHttpAndAProxyOnLoopback) {
 
 struct Download : UpdaterHttp {
   std::vector<Json> events;
-  harbor::Result<Bytes> download(const Json& route, const std::string& comment = "timestamp:1\tversion:0.2.0",
+  harbor::Result<harbor::platform::PackageBuffer> download(const Json& route, const std::string& comment = "timestamp:1\tversion:0.2.0",
                                  bool require_signed = false) {
     server.routes({{"/latest.json", page(manifest("0.2.0", comment))}, {"/package.exe", route}});
     state.settings.require_signed_version = require_signed;

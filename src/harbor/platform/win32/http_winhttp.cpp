@@ -75,6 +75,16 @@ HttpResponseHead read_head(HINTERNET request) {
   return head;
 }
 
+// Whether WinHTTP's default configuration (the one `netsh winhttp set proxy` writes) names a proxy.
+bool winhttp_names_a_proxy() {
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetDefaultProxyConfiguration(&info)) return false;
+  const bool named = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy && *info.lpszProxy;
+  if (info.lpszProxy) GlobalFree(info.lpszProxy);
+  if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
+  return named;
+}
+
 }  // namespace
 
 Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, const HttpChunkSink& on_chunk) {
@@ -94,9 +104,11 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
   if (request.proxy) {
     raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
   } else {
-    // The system's proxy settings; older systems know only the default-proxy form.
-    raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
+    // The system's proxy: WinHTTP's own configuration when it names one, else the automatic
+    // handling of the user's settings (older systems know only the default-proxy form).
+    if (!winhttp_names_a_proxy())
+      raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0);
     if (!raw_session)
       raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0);

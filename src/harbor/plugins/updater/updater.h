@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harbor/platform/http.h"
+#include "harbor/platform/package_buffer.h"
 #include "harbor/plugins/updater/manifest.h"
 #include "harbor/plugins/updater/settings.h"
 #include "harbor/runtime/resource_table.h"
@@ -83,7 +84,8 @@ struct KeptRelease final : Resource {
 
 /// Verified package bytes kept for "install".
 struct KeptPackage final : Resource {
-  Bytes bytes;
+  explicit KeptPackage(platform::PackageBuffer package) : bytes(std::move(package)) {}
+  platform::PackageBuffer bytes;
 };
 
 /// The check: the first usable endpoint's release, or nothing when there is no update.
@@ -97,11 +99,11 @@ AnswerJson describe_release(const KeptRelease& release, ResourceId rid);
 using DownloadEventSink = std::function<void(const AnswerJson&)>;
 
 /// Fetches the package, sending the events in order; the bytes are not checked yet.
-Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                             std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event);
 
 /// Fetches the package (events in order), then checks its signature.
-Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                                std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event);
 
 /// The Content-Length rule: visible ASCII digits with an optional "+", else nothing.
