@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the real peers of the Windows install test on the Linux side (minisign key and
-# signatures, NSIS and MSI installers, a zip), serves them over loopback HTTP with
-# update_server.py, and runs the test program under Wine.
+# signatures, NSIS and MSI installers, a zip), serves them over loopback HTTP(S) with
+# update_server.py, starts its forward proxy, and runs the test program under Wine.
 set -euo pipefail
 exe=$1 peers=$2 sources=$3 work=$4
 # The Wine prefix of the build tree, as wine-run.sh would pick it from here.
@@ -28,6 +28,9 @@ coproc server { exec python3 "$peers/update_server.py" --routes routes.json --lo
 read -r port <&"${server[0]}"
 coproc tls { exec python3 "$peers/update_server.py" --routes routes.json --log tls.jsonl --cert tls.crt --key tls.key; }
 read -r tls_port <&"${tls[0]}"
+coproc proxy { exec python3 "$peers/update_server.py" --proxy --log proxy.jsonl; }
+read -r proxy_port <&"${proxy[0]}"
+export HARBOR_UPDATE_PROXY="127.0.0.1:$proxy_port"
 base="http://127.0.0.1:$port"
 export HARBOR_UPDATE_TLS_BASE="https://127.0.0.1:$tls_port"
 python3 - "$base" <<'PY'
@@ -45,6 +48,6 @@ export HARBOR_UPDATE_PUBKEY="$(base64 -w0 key.pub)"
 export HARBOR_UPDATE_WORK="Z:$work"
 status=0
 "$(dirname "$0")/../wine-run.sh" "$exe" || status=$?
-eval "exec ${server[1]}>&- ${tls[1]}>&-"
+eval "exec ${server[1]}>&- ${tls[1]}>&- ${proxy[1]}>&-"
 wait 2>/dev/null || true
 exit $status
