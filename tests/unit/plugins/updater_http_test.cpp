@@ -173,8 +173,17 @@ TEST_F(UpdaterHttp, PlainHttpAndAProxyOnLoopback) {
   EXPECT_EQ(proxy.requests()[1]["method"], "CONNECT");
   EXPECT_EQ(proxy.requests()[1]["path"], server.address());
 
+  // A proxy that refuses is a failed request; one of a scheme the client cannot use ends the
+  // check before anything is sent.
   options.proxy = harbor::support::Url::parse("http://127.0.0.1:1").value();
-  EXPECT_FALSE(check(options));
+  auto refused = check(options);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("error sending request")) << refused.error().message;
+  options.proxy = harbor::support::Url::parse("ftp://127.0.0.1:1").value();
+  auto unusable = check(options);
+  ASSERT_FALSE(unusable);
+  EXPECT_EQ(unusable.error().message, "error building the HTTP client: the proxy ftp://127.0.0.1:1/ cannot be used");
+  EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 struct Download : UpdaterHttp {

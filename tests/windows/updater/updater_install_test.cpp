@@ -194,19 +194,15 @@ struct SystemProxy {
   bool set = false;
 };
 
-// Without a "proxy" of the call, the check and the download take the system's proxy: plain
-// requests arrive there in absolute form, TLS ones as a CONNECT tunnel.
-TEST(UpdaterWinHttp, SystemProxySettingsAreFollowed) {
+// A call's "proxy" is used as given; without one, the check and the download take the
+// system's proxy: plain requests arrive there in absolute form, TLS ones as a CONNECT tunnel.
+TEST(UpdaterWinHttp, ProxiesOfTheCallAndOfTheSystem) {
   using namespace harbor::plugins::updater;
   // Wine's WinHTTP takes a proxy on the target's own host name for no proxy at all, so the
   // targets are named "localhost" while the proxy is 127.0.0.1.
   auto by_name = [](std::string url) { return url.replace(url.find("127.0.0.1"), 9, "localhost"); };
   const std::string plain = by_name(env("HARBOR_UPDATE_BASE")), tls = by_name(env("HARBOR_UPDATE_TLS_BASE"));
   const std::string proxy_log = env("HARBOR_UPDATE_WORK") + "\\proxy.jsonl";
-  const auto before = read_log(proxy_log).size();
-  SystemProxy system_proxy(env("HARBOR_UPDATE_PROXY"));
-  ASSERT_TRUE(system_proxy.set) << GetLastError();
-
   UpdaterState state;
   state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
   state.settings.dangerous_accept_invalid_certs = true;
@@ -214,6 +210,21 @@ TEST(UpdaterWinHttp, SystemProxySettingsAreFollowed) {
   state.current_version = harbor::support::parse_version("0.1.7").value();
   HostFacts host;
   host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+
+  const auto first = read_log(proxy_log).size();
+  CallOptions call;
+  call.proxy = harbor::support::Url::parse("http://" + env("HARBOR_UPDATE_PROXY")).value();
+  auto through_call = check_for_update(state, call, host);
+  ASSERT_TRUE(through_call && *through_call) << (through_call ? "no update" : through_call.error().message);
+  ASSERT_EQ(read_log(proxy_log).size(), first + 1);
+  call.proxy = harbor::support::Url::parse("socks5://" + env("HARBOR_UPDATE_PROXY")).value();
+  auto socks = check_for_update(state, call, host);
+  ASSERT_FALSE(socks);
+  EXPECT_TRUE(socks.error().message.starts_with("error building the HTTP client")) << socks.error().message;
+
+  const auto before = read_log(proxy_log).size();
+  SystemProxy system_proxy(env("HARBOR_UPDATE_PROXY"));
+  ASSERT_TRUE(system_proxy.set) << GetLastError();
   auto release = check_for_update(state, {}, host);
   ASSERT_TRUE(release && *release) << (release ? "no update" : release.error().message);
   (*release)->download_url = plain + "/nsis.exe";

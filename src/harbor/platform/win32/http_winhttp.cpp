@@ -85,7 +85,20 @@ bool winhttp_names_a_proxy() {
   return named;
 }
 
+// WinHTTP takes a proxy as "server[:port]" (only HTTP proxies are used): a scheme or a path
+// (even "/") would be read as part of the server's name.
+std::string proxy_server(const std::string& url) {
+  const auto scheme_end = url.find("://");
+  std::string_view rest = std::string_view(url).substr(scheme_end == std::string::npos ? 0 : scheme_end + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);  // no credentials
+  return std::string(rest);
+}
+
 }  // namespace
+
+// WinHTTP speaks to HTTP proxies only.
+bool proxy_scheme_supported(std::string_view scheme) { return scheme == "http"; }
 
 Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, const HttpChunkSink& on_chunk) {
   std::wstring url = win32::widen(request.url);
@@ -99,7 +112,7 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
   const std::wstring agent = win32::widen(request.user_agent);
-  const std::wstring proxy = request.proxy ? win32::widen(*request.proxy) : std::wstring();
+  const std::wstring proxy = request.proxy ? win32::widen(proxy_server(*request.proxy)) : std::wstring();
   HINTERNET raw_session = nullptr;
   if (request.proxy) {
     raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);

@@ -39,6 +39,7 @@ Result<platform::PackageBuffer> fetch_package(const KeptRelease& release, const 
   if (!url) return url.take_error();
   if (url->scheme() != "https" && !release.insecure_transport)
     log::warn("harbor::updater", "the update download URL " + url->href() + " does not use the `https` protocol");
+  if (auto r = check_proxy(release.proxy); !r) return r.take_error();
 
   platform::HttpHeaders headers = release.headers;
   headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());

@@ -50,6 +50,9 @@ Result<platform::HttpHeaders> read_header_pairs(const JsonValue& value, std::str
 /// "invalid HTTP header name" / "failed to parse header value", or success.
 Result<void> check_header(std::string_view name, std::string_view value);
 
+/// A proxy the client cannot use ends a check or a download before any request is sent.
+Result<void> check_proxy(const std::optional<std::string>& proxy);
+
 /// The HTTP request of a check or a download: Accept added when the headers have none.
 platform::HttpRequest make_http_request(std::string url, platform::HttpHeaders headers, std::string_view accept,
                                         std::optional<std::uint64_t> timeout_ms, const std::optional<std::string>& proxy,
