@@ -41,6 +41,9 @@ for kind, file in (("nsis", "nsis.exe"), ("msi", "msi.msi"), ("zip", "zip.zip"))
     sig = base64.b64encode(open(file + ".minisig", "rb").read()).decode()
     routes["/" + kind + ".json"] = {"body": json.dumps({"version": "0.2.0", "url": base + "/" + file, "signature": sig})}
     routes["/" + file] = {"body_file": file}
+# For the time-outs: an answer that stalls before its body, and a body that trickles in.
+routes["/stall.exe"] = {"body_file": "nsis.exe", "stall": 5}
+routes["/trickle.exe"] = {"body_file": "nsis.exe", "chunks": 40}
 json.dump(routes, open("routes.json", "w"))
 PY
 export HARBOR_UPDATE_BASE="$base"

@@ -162,6 +162,17 @@ TEST(UpdaterWinHttp, CheckAndDownloadOverLoopback) {
   EXPECT_EQ(events.front()["data"]["contentLength"], bytes->size());
   EXPECT_EQ(events.back(), JsonValue::parse(R"({"event":"Finished"})"));
 
+  // The time-out bounds the whole exchange: a stalled body and one that trickles in for two
+  // seconds both fail within a one-second time-out.
+  for (const char* path : {"/stall.exe", "/trickle.exe"}) {
+    (*release)->download_url = env("HARBOR_UPDATE_BASE") + path;
+    const auto start = std::chrono::steady_clock::now();
+    auto late = download_release(**release, {}, 1000, sink);
+    ASSERT_FALSE(late) << path;
+    EXPECT_NE(late.error().message.find("timed out"), std::string::npos) << path << ": " << late.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << path;
+  }
+
   (*release)->download_url = env("HARBOR_UPDATE_BASE") + "/missing.exe";
   events.clear();
   auto missing = download_release(**release, {}, std::nullopt, sink);

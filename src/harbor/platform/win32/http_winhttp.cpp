@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct InternetCloser {
 using Handle = std::unique_ptr<void, InternetCloser>;
 
 std::string winhttp_error_text(DWORD code) {
+  // The same words whichever layer noticed it (Wine reports the socket's code).
+  if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return "operation timed out (" + std::to_string(code) + ")";
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
                            GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
@@ -135,9 +138,13 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
   }
   DWORD redirects = 10;
   WinHttpSetOption(session.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof(redirects));
+  // WinHTTP's time-outs bound each step; the deadline bounds the whole exchange, as a body
+  // that trickles in would pass every step's.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   if (request.timeout_ms) {
     const int t = static_cast<int>(std::min<std::uint64_t>(*request.timeout_ms, 0x7fffffff));
     WinHttpSetTimeouts(session.get(), t, t, t, t);
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(t);
   }
 
   Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
@@ -177,6 +184,8 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
     if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got))
       return failure(request, "error decoding response body");
     if (got == 0) break;
+    if (deadline && std::chrono::steady_clock::now() > *deadline)
+      return make_error("error sending request for url (" + request.url + "): operation timed out");
     received += got;
     if (auto r = on_chunk({buffer.data(), got}); !r) return r;
   }
