@@ -82,7 +82,16 @@ TEST_F(UpdaterHttp, EndpointOrderAndResponses) {
     std::string outcome;  // "release", "none" or the start of the error text
     std::size_t requests;
   };
+  // /a, then `n` redirects, then the good manifest.
+  auto redirects = [&](int n) {
+    Json routes = {{"/a", {{"redirect", "/r1"}}}};
+    for (int i = 1; i < n; ++i) routes["/r" + std::to_string(i)] = {{"redirect", "/r" + std::to_string(i + 1)}};
+    routes["/r" + std::to_string(n)] = good;
+    return routes;
+  };
   const std::vector<Case> cases = {
+      {"ten redirects are followed", redirects(10), {"/a"}, "release", 11},
+      {"an eleventh is not", redirects(11), {"/a"}, "error sending request", 11},
       {"204 ends the check", {{"/a", {{"status", 204}}}, {"/b", good}}, {"/a", "/b"}, "none", 1},
       {"non-2xx moves on", {{"/a", {{"status", 500}}}, {"/b", good}}, {"/a", "/b"}, "release", 2},
       {"all 500", {{"/a", {{"status", 500}}}, {"/b", {{"status", 503}}}}, {"/a", "/b"},

@@ -44,6 +44,11 @@ for kind, file in (("nsis", "nsis.exe"), ("msi", "msi.msi"), ("zip", "zip.zip"))
 # For the time-outs: an answer that stalls before its body, and a body that trickles in.
 routes["/stall.exe"] = {"body_file": "nsis.exe", "stall": 5}
 routes["/trickle.exe"] = {"body_file": "nsis.exe", "chunks": 40}
+# For the redirect limit: /hops{n}/0 redirects n times before the manifest.
+for n in (10, 11):
+    for i in range(n):
+        routes["/hops%d/%d" % (n, i)] = {"redirect": "/hops%d/%d" % (n, i + 1)}
+    routes["/hops%d/%d" % (n, n)] = routes["/nsis.json"]
 json.dump(routes, open("routes.json", "w"))
 PY
 export HARBOR_UPDATE_BASE="$base"

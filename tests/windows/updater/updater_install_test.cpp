@@ -109,6 +109,14 @@ std::wstring read_registry(const wchar_t* name) {
   return L"<none>";
 }
 
+std::vector<JsonValue> read_log(const std::string& path) {
+  std::vector<JsonValue> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(JsonValue::parse(line));
+  return out;
+}
+
 TEST(UpdaterInstall, NsisInstallerGetsTheUpdateCommandLine) {
   ASSERT_FALSE(env("HARBOR_UPDATE_BASE").empty()) << "run through run_updater_test.sh";
   EXPECT_EQ(start_child("nsis"), 0u);
@@ -181,13 +189,6 @@ TEST(UpdaterWinHttp, CheckAndDownloadOverLoopback) {
   EXPECT_TRUE(events.empty());
 }
 
-std::vector<JsonValue> read_log(const std::string& path) {
-  std::vector<JsonValue> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(JsonValue::parse(line));
-  return out;
-}
 
 // WinHTTP's own default configuration (what `netsh winhttp set proxy` writes) names the
 // loopback proxy for the length of one test.
@@ -204,6 +205,32 @@ struct SystemProxy {
   }
   bool set = false;
 };
+
+// At most 10 redirects: ten lead to the release, an eleventh is not followed.
+TEST(UpdaterWinHttp, RedirectLimit) {
+  using namespace harbor::plugins::updater;
+  UpdaterState state;
+  state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
+  state.current_version = harbor::support::parse_version("0.1.7").value();
+  HostFacts host;
+  host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+  const std::string log = env("HARBOR_UPDATE_WORK") + "\\requests.jsonl";
+  for (int hops : {10, 11}) {
+    state.settings.endpoints = {
+        harbor::support::Url::parse(env("HARBOR_UPDATE_BASE") + "/hops" + std::to_string(hops) + "/0").value()};
+    const auto before = read_log(log).size();
+    auto release = check_for_update(state, {}, host);
+    const auto asked = read_log(log).size() - before;
+    if (hops == 10) {
+      EXPECT_TRUE(release && *release) << (release ? "no update" : release.error().message);
+      EXPECT_EQ(asked, 11u);
+    } else {
+      ASSERT_FALSE(release);
+      EXPECT_TRUE(release.error().message.starts_with("error sending request")) << release.error().message;
+      EXPECT_EQ(asked, 11u);
+    }
+  }
+}
 
 // A call's "proxy" is used as given; without one, the check and the download take the
 // system's proxy: plain requests arrive there in absolute form, TLS ones as a CONNECT tunnel.
