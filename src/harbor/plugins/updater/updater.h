@@ -15,7 +15,7 @@
 #include "harbor/platform/package_buffer.h"
 #include "harbor/plugins/updater/manifest.h"
 #include "harbor/plugins/updater/settings.h"
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
 
 namespace harbor::plugins::updater {
 
