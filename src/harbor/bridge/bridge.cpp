@@ -148,12 +148,15 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
   // holds its own requests before they get here.)
   if (!same_key(request.call_key, bridge.call_key())) return report_wrong_call_key();
 
-  std::string window_label;
-  if (auto window = app.get_window(webview)) {
+  // The label is read inside the decision: the gate's lock first, then the window's.
+  const std::shared_ptr<Window> window = app.get_window(webview);
+  auto read_window_label = [&window]() -> std::string {
+    if (!window) return {};
     std::lock_guard lock(window->lock());
-    window_label = window->label();
-  }
-  AccessDecision decision = bridge.gate().decide(request.command_key, window_label, webview, origin);
+    return window->label();
+  };
+  AccessDecision decision = bridge.gate().decide_reading_label(request.command_key, read_window_label, webview, origin);
+  std::string window_label = std::move(decision.window_label);
 
   SplitKey split = split_key(request.command_key);
   auto resolver = std::make_shared<CommandResolver>(request.command_key, request.callback, request.error,

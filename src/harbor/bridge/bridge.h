@@ -22,6 +22,7 @@ namespace harbor::bridge {
 struct AccessDecision {
   std::shared_ptr<const std::vector<acl::CommandGrant>> grants;  // null: no grant matched
   bool has_app_manifest = false;
+  std::string window_label;  // the label the decision was made for
 };
 
 /// The origin classification and access decision the dispatch asks for every call.
@@ -31,6 +32,16 @@ class AccessGate {
   virtual acl::ExecutionOrigin classify(const support::Url& page) const = 0;
   virtual AccessDecision decide(std::string_view key, std::string_view window_label, std::string_view webview_label,
                                 const acl::ExecutionOrigin& origin) const = 0;
+  /// The decision with the window label read at decision time. A gate with a lock of its
+  /// own reads the label under it; this one just reads it first.
+  virtual AccessDecision decide_reading_label(std::string_view key, const acl::WindowLabelReader& read_window_label,
+                                              std::string_view webview_label,
+                                              const acl::ExecutionOrigin& origin) const {
+    std::string label = read_window_label();
+    AccessDecision decision = decide(key, label, webview_label, origin);
+    decision.window_label = std::move(label);
+    return decision;
+  }
 };
 
 /// The gate of the application's AccessRuleStore and front-end location.

@@ -50,4 +50,19 @@ TEST(RuleStoreGate, ClassifiesAndDecidesWithTheApplicationsRules) {
   }
 }
 
+// The gate decides for the label its reader gives at decision time, and says which one.
+TEST(RuleStoreGate, DecidesForTheLabelReadAtDecisionTime) {
+  const harbor::ApplicationContext context = quorvane::build_application_context({});
+  const auto gate = bridge::make_rule_store_gate(context);
+  const harbor::acl::ExecutionOrigin local = harbor::acl::ExecutionOrigin::make_local();
+  for (const auto& [label, granted] : {std::pair{"main", true}, std::pair{"Main", false}, std::pair{"", false}}) {
+    int reads = 0;
+    const bridge::AccessDecision decision = gate->decide_reading_label(
+        "plugin:app|version", [&] { ++reads; return std::string(label); }, "main", local);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(decision.window_label, label);
+    EXPECT_EQ(decision.grants != nullptr, granted) << label;
+  }
+}
+
 }  // namespace
