@@ -50,7 +50,7 @@ Result<const JsonValue&> Invoke::arg(std::string_view name) const {
     auto it = body.json().find(name);
     if (it != body.json().end() && !it->is_null()) return *it;
   } else if (!body.is_raw() && !body.json().is_null()) {
-    return invalid_arg(name, "invalid type: " + json_type_name(body.json()) + ", expected a map of arguments");
+    return invalid_arg(name, texts::invalid_type(json_type_name(body.json()), "a map of arguments"));
   }
   return make_error(texts::missing_required_key(command, name));
 }
@@ -65,7 +65,7 @@ const JsonValue* Invoke::optional_arg(std::string_view name) const {
 Result<std::string> Invoke::string_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
-  if (!value->is_string()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a string");
+  if (!value->is_string()) return invalid_arg(name, texts::invalid_type(json_type_name(*value), "a string"));
   return value->get<std::string>();
 }
 
@@ -73,13 +73,13 @@ Result<std::uint32_t> Invoke::u32_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
   if (auto n = as_u32(*value)) return *n;
-  return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected u32");
+  return invalid_arg(name, texts::invalid_type(json_type_name(*value), "u32"));
 }
 
 Result<Bytes> Invoke::bytes_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
-  if (!value->is_array()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a sequence of bytes");
+  if (!value->is_array()) return invalid_arg(name, texts::invalid_type(json_type_name(*value), "a sequence of bytes"));
   auto bytes = byte_array(*value);
   if (!bytes) return invalid_arg(name, "invalid value: expected u8");
   return std::move(*bytes);
@@ -95,20 +95,20 @@ Result<std::int32_t> Invoke::i32_arg(std::string_view name) const {
     if (in_range) return static_cast<std::int32_t>(value->get<std::int64_t>());
     return invalid_arg(name, "invalid value: integer `" + value->dump() + "`, expected i32");
   }
-  return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected i32");
+  return invalid_arg(name, texts::invalid_type(json_type_name(*value), "i32"));
 }
 
 Result<double> Invoke::f64_arg(std::string_view name) const {
   auto value = arg(name);
   if (!value) return value.take_error();
-  if (!value->is_number()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected f64");
+  if (!value->is_number()) return invalid_arg(name, texts::invalid_type(json_type_name(*value), "f64"));
   return value->get<double>();
 }
 
 Result<std::optional<std::string>> Invoke::optional_string_arg(std::string_view name) const {
   auto value = optional_arg(name);
   if (!value) return std::optional<std::string>();
-  if (!value->is_string()) return invalid_arg(name, "invalid type: " + json_type_name(*value) + ", expected a string");
+  if (!value->is_string()) return invalid_arg(name, texts::invalid_type(json_type_name(*value), "a string"));
   return std::optional<std::string>(value->get<std::string>());
 }
 

@@ -18,6 +18,10 @@ inline std::string plugin_not_found(std::string_view module) { return "plugin " 
 inline std::string missing_required_key(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " missing required key " + std::string(key);
 }
+/// The reason of invalid_args when a value has the wrong JSON type ("a string", "u32", ...).
+inline std::string invalid_type(std::string_view found, std::string_view expected) {
+  return "invalid type: " + std::string(found) + ", expected " + std::string(expected);
+}
 inline std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }

@@ -291,9 +291,9 @@ Result<std::shared_ptr<MenuEntry>> target_arg(const bridge::Invoke& invoke) {
 // [rid, kind] of an existing object.
 Result<std::shared_ptr<MenuEntry>> reference(const bridge::Invoke& invoke, std::string_view key, const JsonValue& value) {
   if (!value.is_array() || value.size() != 2)
-    return invoke.invalid_arg(key, "invalid type: " + bridge::json_type_name(value) + ", expected [rid, kind]");
+    return invoke.invalid_arg(key, bridge::texts::invalid_type(bridge::json_type_name(value), "[rid, kind]"));
   auto rid = bridge::as_u32(value[0]);
-  if (!rid) return invoke.invalid_arg(key, "invalid type: " + bridge::json_type_name(value[0]) + ", expected u32");
+  if (!rid) return invoke.invalid_arg(key, bridge::texts::invalid_type(bridge::json_type_name(value[0]), "u32"));
   auto kind = parse_kind(invoke, key, value[1]);
   if (!kind) return kind.take_error();
   return lookup(invoke, *rid, *kind);
@@ -310,8 +310,8 @@ class Members {
     return it == m_object->end() || it->is_null() ? nullptr : &*it;
   }
   Error wrong(std::string_view name, const JsonValue& value, std::string_view expected) const {
-    return m_invoke.invalid_arg(m_key, "invalid type: " + bridge::json_type_name(value) + ", expected " + std::string(expected) +
-                                           " for `" + std::string(name) + "`");
+    return m_invoke.invalid_arg(m_key, bridge::texts::invalid_type(bridge::json_type_name(value), expected) + " for `" +
+                                           std::string(name) + "`");
   }
   Result<std::optional<std::string>> text(std::string_view name) const {
     const JsonValue* v = find(name);
@@ -492,7 +492,7 @@ Result<std::shared_ptr<MenuEntry>> item_entry(Build& build, std::string_view key
 Result<std::vector<std::shared_ptr<MenuEntry>>> items_arg(Build& build, const MenuEntry& target) {
   auto value = build.invoke.arg("items");
   if (!value) return value.take_error();
-  if (!value->is_array()) return build.invoke.invalid_arg("items", "invalid type: " + bridge::json_type_name(*value) + ", expected a sequence");
+  if (!value->is_array()) return build.invoke.invalid_arg("items", bridge::texts::invalid_type(bridge::json_type_name(*value), "a sequence"));
   std::vector<std::shared_ptr<MenuEntry>> out;
   for (const auto& item : *value) {
     auto entry = item_entry(build, "items", item);
@@ -512,7 +512,7 @@ Result<JsonValue> new_entry(const bridge::Invoke& invoke) {
   if (!kind) return kind.take_error();
   auto options = invoke.optional_arg("options");
   if (options && !options->is_object())
-    return invoke.invalid_arg("options", "invalid type: " + bridge::json_type_name(*options) + ", expected a map");
+    return invoke.invalid_arg("options", bridge::texts::invalid_type(bridge::json_type_name(*options), "a map"));
   auto handler = invoke.optional_arg("handler");
   Build build{invoke};
   auto e = std::make_shared<MenuEntry>();
@@ -603,7 +603,7 @@ Result<JsonValue> get(const bridge::Invoke& invoke) {
 Result<std::shared_ptr<Window>> window_arg(const bridge::Invoke& invoke) {
   auto label = invoke.optional_arg("window");
   if (label && !label->is_string())
-    return invoke.invalid_arg("window", "invalid type: " + bridge::json_type_name(*label) + ", expected a string");
+    return invoke.invalid_arg("window", bridge::texts::invalid_type(bridge::json_type_name(*label), "a string"));
   auto window = invoke.app.get_window(label ? label->get<std::string>() : invoke.window_label);
   if (!window || !window->native()) return make_error(std::string(bridge::texts::kWindowNotFound));
   return window;
@@ -737,7 +737,7 @@ Result<JsonValue> is_enabled(const bridge::Invoke& invoke) {
 Result<bool> bool_arg(const bridge::Invoke& invoke, std::string_view name) {
   auto value = invoke.arg(name);
   if (!value) return value.take_error();
-  if (!value->is_boolean()) return invoke.invalid_arg(name, "invalid type: " + bridge::json_type_name(*value) + ", expected a boolean");
+  if (!value->is_boolean()) return invoke.invalid_arg(name, bridge::texts::invalid_type(bridge::json_type_name(*value), "a boolean"));
   return value->get<bool>();
 }
 
@@ -755,7 +755,7 @@ Result<JsonValue> set_accelerator(const bridge::Invoke& invoke) {
   return on_entry<has_accelerator>(invoke, [&](MenuEntry& e) -> Result<JsonValue> {
     auto value = invoke.optional_arg("accelerator");
     if (value && !value->is_string())
-      return invoke.invalid_arg("accelerator", "invalid type: " + bridge::json_type_name(*value) + ", expected a string");
+      return invoke.invalid_arg("accelerator", bridge::texts::invalid_type(bridge::json_type_name(*value), "a string"));
     auto accelerator = accelerator_of(value ? std::optional<std::string>(value->get<std::string>()) : std::nullopt);
     if (!accelerator) return accelerator.take_error();
     e.accelerator = *accelerator;

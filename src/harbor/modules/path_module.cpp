@@ -3,6 +3,7 @@
 #include <array>
 
 #include "harbor/bridge/names.h"
+#include "harbor/bridge/texts.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/modules/core_modules.h"
 #include "harbor/platform/paths.h"
@@ -69,7 +70,7 @@ std::string expected_codes() {
 Result<std::uint16_t> directory_code(const bridge::Invoke& invoke) {
   auto value = invoke.arg("directory");
   if (!value) return value.take_error();
-  if (!value->is_number_integer()) return invoke.invalid_arg("directory", "invalid type: " + bridge::json_type_name(*value) + ", expected u16");
+  if (!value->is_number_integer()) return invoke.invalid_arg("directory", bridge::texts::invalid_type(bridge::json_type_name(*value), "u16"));
   const bool negative = value->is_number_integer() && !value->is_number_unsigned() && value->get<std::int64_t>() < 0;
   if (negative || value->get<std::uint64_t>() > 65535)
     return invoke.invalid_arg("directory", "invalid value: integer `" + value->dump() + "`, expected u16");
@@ -82,17 +83,17 @@ Result<std::uint16_t> directory_code(const bridge::Invoke& invoke) {
 Result<std::optional<std::string>> optional_string(const bridge::Invoke& invoke, std::string_view name) {
   auto value = invoke.optional_arg(name);
   if (!value) return std::optional<std::string>();
-  if (!value->is_string()) return invoke.invalid_arg(name, "invalid type: " + bridge::json_type_name(*value) + ", expected a string");
+  if (!value->is_string()) return invoke.invalid_arg(name, bridge::texts::invalid_type(bridge::json_type_name(*value), "a string"));
   return std::optional<std::string>(value->get<std::string>());
 }
 
 Result<std::vector<std::string>> string_list(const bridge::Invoke& invoke, std::string_view name) {
   auto value = invoke.arg(name);
   if (!value) return value.take_error();
-  if (!value->is_array()) return invoke.invalid_arg(name, "invalid type: " + bridge::json_type_name(*value) + ", expected a sequence");
+  if (!value->is_array()) return invoke.invalid_arg(name, bridge::texts::invalid_type(bridge::json_type_name(*value), "a sequence"));
   std::vector<std::string> out;
   for (const auto& item : *value) {
-    if (!item.is_string()) return invoke.invalid_arg(name, "invalid type: " + bridge::json_type_name(item) + ", expected a string");
+    if (!item.is_string()) return invoke.invalid_arg(name, bridge::texts::invalid_type(bridge::json_type_name(item), "a string"));
     out.push_back(item.get<std::string>());
   }
   return out;

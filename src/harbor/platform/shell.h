@@ -1,6 +1,6 @@
 // The system's default handlers: opening a URL or path, and showing items in their folder.
-// Implemented per backend (gtk/shell_linux.cpp: GIO and the file manager's D-Bus
-// interface; win32/shell_win32.cpp: ShellExecuteExW and SHOpenFolderAndSelectItems).
+// Implemented per system (os/shell_linux.cpp: GIO and the file manager's D-Bus
+// interface; os/shell_win32.cpp: ShellExecuteExW and SHOpenFolderAndSelectItems).
 #pragma once
 
 #include <optional>

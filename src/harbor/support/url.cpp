@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 
+#include "harbor/support/scheme.h"
 #include "harbor/support/url_code_points.h"
 #include "harbor/support/url_host.h"
 
@@ -15,23 +16,6 @@ namespace harbor::support {
 namespace {
 
 using namespace url_detail;
-
-// --- Schemes ---------------------------------------------------------------------------
-
-bool is_special_scheme(std::string_view s) {
-  switch (s.size()) {
-    case 2:
-      return s == "ws";
-    case 3:
-      return s == "ftp" || s == "wss";
-    case 4:
-      return s == "http" || s == "file";
-    case 5:
-      return s == "https";
-    default:
-      return false;
-  }
-}
 
 // --- Windows drive letters and dot segments -------------------------------------------
 
@@ -59,24 +43,8 @@ bool is_double_dot_segment(std::string_view s) {
 }  // namespace
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  switch (scheme.size()) {
-    case 2:
-      if (scheme == "ws") return 80;
-      break;
-    case 3:
-      if (scheme == "ftp") return 21;
-      if (scheme == "wss") return 443;
-      break;
-    case 4:
-      if (scheme == "http") return 80;
-      break;
-    case 5:
-      if (scheme == "https") return 443;
-      break;
-    default:
-      break;
-  }
-  return std::nullopt;
+  const SpecialScheme* special = find_special_scheme(scheme);
+  return special ? special->default_port : std::nullopt;
 }
 
 // --- The basic URL parser ------------------------------------------------------------------
@@ -675,7 +643,8 @@ std::string Url::origin() const {
     if (inner && (inner->m_scheme == "http" || inner->m_scheme == "https")) return inner->origin();
     return "null";
   }
-  if (m_scheme == "http" || m_scheme == "https" || m_scheme == "ws" || m_scheme == "wss" || m_scheme == "ftp") {
+  // Each special scheme but "file" has a tuple origin.
+  if (is_special_scheme(m_scheme) && m_scheme != "file") {
     std::string out = m_scheme + "://" + m_host.value_or(std::string());
     if (m_port) out += ":" + std::to_string(*m_port);
     return out;

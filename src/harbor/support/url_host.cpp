@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "harbor/support/idna.h"
+#include "harbor/support/percent.h"
 #include "harbor/support/url.h"
 #include "harbor/support/url_code_points.h"
 #include "harbor/support/utf.h"

@@ -1,12 +1,14 @@
-// The event-name rule and the bridge read page bytes with one strict UTF-8 decoder: a name
-// the bridge would have to repair (overlong forms, encoded surrogates, values past
-// U+10FFFF, truncated or stray bytes) is refused, and a well-formed letter passes both.
+// The event-name rule, the bridge and the URL patterns read bytes with one strict UTF-8
+// decoder: a name the bridge would have to repair (overlong forms, encoded surrogates,
+// values past U+10FFFF, truncated or stray bytes) is refused, and a well-formed letter
+// passes all three.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "harbor/bridge/request.h"
 #include "harbor/events/listeners.h"
+#include "harbor/support/url_pattern/code_points.h"
 #include "harbor/support/utf.h"
 
 namespace {
@@ -38,6 +40,7 @@ TEST(StrictUtf8, TheEventRuleAndTheBridgeJudgeTheSameBytesAlike) {
       {"truncated sequence", "a\xC3", false},
       {"stray continuation byte", "\x80" "a", false},
       {"lead byte 0xF5", "\xF5\x80\x80\x80", false},
+      {"overlong slash", "a\xC0\xAF" "b", false},
   };
   for (const Bytes& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,6 +49,9 @@ TEST(StrictUtf8, TheEventRuleAndTheBridgeJudgeTheSameBytesAlike) {
     // The bridge keeps well-formed bytes and replaces the others with U+FFFD.
     const std::string key = harbor::bridge::command_key_from_url("ipc://localhost/" + percent_encoded(c.text));
     EXPECT_EQ(key == c.text, c.well_formed) << key;
+    // A pattern's text: only ill-formed bytes become U+FFFD (an overlong "/" is no "/").
+    const std::u32string points = harbor::support::url_pattern::decode_utf8(c.text);
+    EXPECT_EQ(points.find(U'\uFFFD') == std::u32string::npos, c.well_formed);
   }
 }
 

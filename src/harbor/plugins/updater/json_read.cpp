@@ -1,5 +1,7 @@
 #include "harbor/plugins/updater/json_read.h"
 
+#include "harbor/bridge/texts.h"
+
 namespace harbor::plugins::updater {
 
 Error type_error(const JsonValue& found, std::string_view expected) {
@@ -15,7 +17,7 @@ Error type_error(const JsonValue& found, std::string_view expected) {
     case JsonValue::value_t::object: what = "map"; break;
     default: what = "value"; break;
   }
-  return make_error("invalid type: " + what + ", expected " + std::string(expected));
+  return make_error(bridge::texts::invalid_type(what, expected));
 }
 
 Result<const JsonValue*> find_member(const JsonValue& object, std::string_view key, std::string_view alias) {

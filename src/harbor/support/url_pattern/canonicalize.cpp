@@ -110,8 +110,4 @@ std::string canonicalize_hash(std::string_view value) {
   return hash.empty() ? hash : hash.substr(1);
 }
 
-bool is_special_scheme(std::string_view scheme) {
-  return std::find(kSpecialSchemes.begin(), kSpecialSchemes.end(), scheme) != kSpecialSchemes.end();
-}
-
 }  // namespace harbor::support::url_pattern

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "harbor/support/scheme.h"
+
 namespace harbor::support::url_pattern {
 
 std::string canonicalize_protocol(std::string_view value);
@@ -22,7 +24,5 @@ std::string canonicalize_opaque_pathname(std::string_view value);
 std::string canonicalize_search(std::string_view value);
 std::string canonicalize_hash(std::string_view value);
 
-inline constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp", "file", "http", "https", "ws", "wss"};
-bool is_special_scheme(std::string_view scheme);
 
 }  // namespace harbor::support::url_pattern

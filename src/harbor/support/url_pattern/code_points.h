@@ -7,7 +7,8 @@
 
 namespace harbor::support::url_pattern {
 
-/// Code points of UTF-8 text; an invalid byte becomes U+FFFD.
+/// Code points of UTF-8 text, by the one strict decoder of support/utf.h: each ill-formed
+/// subpart (an overlong form and an encoded surrogate too) becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t cp);
 /// UTF-8 of text[begin, end).

@@ -107,8 +107,8 @@ Component compile_component(std::string_view input, EncodingCallback encode, con
 }
 
 bool matches_special_scheme(const Component& protocol) {
-  return std::any_of(kSpecialSchemes.begin(), kSpecialSchemes.end(),
-                     [&](std::string_view scheme) { return protocol.match(scheme, nullptr); });
+  return std::any_of(std::begin(kSpecialSchemes), std::end(kSpecialSchemes),
+                     [&](const SpecialScheme& scheme) { return protocol.match(scheme.name, nullptr); });
 }
 
 }  // namespace harbor::support::url_pattern
