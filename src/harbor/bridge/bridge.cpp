@@ -204,7 +204,7 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
   head->request.body = std::move(body).value();
   dispatch_bridge_request(app, webview, std::move(head->request),
                           [answer](const std::string&, BridgeResponse response, CallbackId, CallbackId) {
-                            answer(write_protocol_answer(response));
+                            answer(write_protocol_answer(std::move(response)));
                           });
 }
 
@@ -220,7 +220,7 @@ void handle_posted_message(const ApplicationHandle& app, const std::string& webv
   dispatch_bridge_request(app, webview, std::move(decoded->request),
                           [app, webview, blocked](const std::string& key, BridgeResponse response, CallbackId callback,
                                                   CallbackId error) {
-                            answer_by_script(app, webview, key, response, callback, error, blocked);
+                            answer_by_script(app, webview, key, std::move(response), callback, error, blocked);
                           });
 }
 

@@ -51,8 +51,41 @@
     return new Headers((message.options && message.options.headers) || {});
   }
 
+  var keyText = JSON.stringify(callKey);
+  // The options member of a call without options of its own, by [raw payload][protocol failed].
+  var plainOptions = [false, true].map(function (raw) {
+    var headers = JSON.stringify({ 'Content-Type': raw ? 'application/octet-stream' : 'application/json' });
+    return [false, true].map(function (failed) {
+      return '{"headers":' + headers + ',"customProtocolIpcBlocked":' + failed + '}';
+    });
+  });
+
+  // The text JSON.stringify(data, replacer) makes of a call without options, written from
+  // its parts: the replacer then runs over the payload only. Nothing when the call needs
+  // the whole path (options, a payload with its own toJSON, one that writes as nothing).
+  function plainPostedText(message, bytes) {
+    if (message.options != null || typeof message.cmd !== 'string') return undefined;
+    var payload = message.payload;
+    var payloadText;
+    if (bytes) {
+      payloadText = '[' + bytes.join(',') + ']';
+    } else {
+      if (payload !== null && typeof payload === 'object' && typeof payload.toJSON === 'function') return undefined;
+      payloadText = JSON.stringify(payload, replacer);
+      if (payloadText === undefined) return undefined;
+    }
+    return '{"cmd":' + JSON.stringify(message.cmd) + ',"callback":' + message.callback + ',"error":' + message.error +
+      ',"options":' + plainOptions[bytes ? 1 : 0][protocolFailed ? 1 : 0] + ',"payload":' + payloadText +
+      ',"__harborKey":' + keyText + '}';
+  }
+
   function sendPosted(message) {
     var bytes = rawBytes(message.payload);
+    var plain = plainPostedText(message, bytes);
+    if (plain !== undefined) {
+      postText(plain);
+      return;
+    }
     var headers = {};
     callerHeaders(message).forEach(function (value, name) {
       if (name !== 'content-type') headers[name] = value;
@@ -70,18 +103,40 @@
     postText(JSON.stringify(data, replacer));
   }
 
+  // The protocol address of each command key, made once.
+  var addresses = new Map();
+  function addressOf(cmd) {
+    var address = addresses.get(cmd);
+    if (address === undefined) {
+      address = bridge.convertFileSrc(cmd, 'ipc');
+      if (addresses.size >= 256) addresses.clear();
+      addresses.set(cmd, address);
+    }
+    return address;
+  }
+
   function sendByProtocol(message) {
     var bytes = rawBytes(message.payload);
-    var headers = callerHeaders(message);
-    headers.set('Content-Type', bytes ? 'application/octet-stream' : 'application/json');
-    headers.set('Harbor-Ok-Id', String(message.callback));
-    headers.set('Harbor-Fail-Id', String(message.error));
-    headers.set('Harbor-Key', callKey);
+    var type = bytes ? 'application/octet-stream' : 'application/json';
+    var headers;
+    if (message.options && message.options.headers) {
+      headers = callerHeaders(message);
+      headers.set('Content-Type', type);
+      headers.set('Harbor-Ok-Id', String(message.callback));
+      headers.set('Harbor-Fail-Id', String(message.error));
+      headers.set('Harbor-Key', callKey);
+    } else {
+      // The same four headers, without a Headers object of our own: fetch makes one anyway.
+      headers = { 'Content-Type': type, 'Harbor-Ok-Id': String(message.callback), 'Harbor-Fail-Id': String(message.error), 'Harbor-Key': callKey };
+    }
     var body = bytes || JSON.stringify(message.payload, replacer);
-    fetchHost(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: body, headers: headers }).then(
+    var address = typeof message.cmd === 'string' ? addressOf(message.cmd) : bridge.convertFileSrc(message.cmd, 'ipc');
+    fetchHost(address, { method: 'POST', body: body, headers: headers }).then(
       function (response) {
         var target = response.headers.get('Harbor-Outcome') === 'ok' ? message.callback : message.error;
-        var type = (response.headers.get('Content-Type') || '').split(',')[0];
+        var type = response.headers.get('Content-Type') || '';
+        var comma = type.indexOf(',');
+        if (comma >= 0) type = type.slice(0, comma);
         var read = type === 'application/json' ? response.json() : type === 'text/plain' ? response.text() : response.arrayBuffer();
         return read.then(
           function (data) {

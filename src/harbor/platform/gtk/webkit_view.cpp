@@ -27,10 +27,14 @@ void run_on_main(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void finish_with_response(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+void finish_with_response(WebKitURISchemeRequest* request, SchemeResponse& answer) {
+  // The stream reads the answer's own bytes, which it keeps until the engine is done.
+  const auto size = answer.body.size();
+  auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
+                                             [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
@@ -70,7 +74,7 @@ class PendingSchemeRequest {
 
   void answer(SchemeResponse response) {
     if (m_answered.exchange(true)) return;  // answered once only
-    run_on_main([request = m_request, response = std::move(response)] {
+    run_on_main([request = m_request, response = std::move(response)]() mutable {
       finish_with_response(request, response);
       g_object_unref(request);
     });
