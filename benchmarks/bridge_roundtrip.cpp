@@ -1,7 +1,8 @@
 // The page bridge's round trip in a real WebKitGTK page against the engine's own round
 // trips: an invoke on the custom protocol against a fetch to an empty custom-scheme handler
 // (empty, and with the invoke's body and headers), an invoke on the posted-message
-// transport against a posted message answered by an evaluated script, each one at a time
+// transport against a posted message answered by an evaluated script (a bare one, and one
+// as long as the invoke's), each one at a time
 // and with 16 in flight; 1 MB of bytes as raw argument and answer against a fetch carrying
 // the same bytes and headers; and a 10 MB raw answer through the channel fetch route
 // against a raw scheme fetch of 10 MB.
@@ -47,6 +48,11 @@ const pending = new Map();
 let seq = 0;
 window.__rawDone = (id) => { const done = pending.get(id); pending.delete(id); done(); };
 const rawPosted = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id); });
+// The engine's posted round trip with a message as long as an invoke's (the same members,
+// the call key's length), answered like the bare one.
+const likeText = JSON.stringify({ cmd: 'plugin:bench|noop', callback: 4000000000, error: 4000000000,
+  options: { headers: { 'Content-Type': 'application/json' }, customProtocolIpcBlocked: true }, payload: {}, __harborKey: 'bench-call-key-0000' });
+const rawPostedLikeInvoke = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id + ':' + likeText); });
 const rawFetch = () => fetch('raw://localhost/empty', { method: 'POST' }).then((r) => r.arrayBuffer());
 const invoke = () => B.invoke('plugin:bench|noop');
 const phase = (name) => window.webkit.messageHandlers.ipc.postMessage('phase:' + name);
@@ -153,7 +159,9 @@ const rawEchoBytes = () => fetch('raw://localhost/echo', { method: 'POST', body:
       [out.big_channel, out.big_raw_fetch] = await bigPair('big', viaChannel, viaRawFetch, 6);
     } else {
       [out.invoke_posted_1, out.raw_posted_1] = await pair('posted_1', invoke, rawPosted, 1);
+      [out.invoke_posted_like_1, out.raw_posted_like_invoke_1] = await pair('posted_like_1', invoke, rawPostedLikeInvoke, 1);
       [out.invoke_posted_16, out.raw_posted_16] = await pair('posted_16', invoke, rawPosted, 16);
+      [out.invoke_posted_like_16, out.raw_posted_like_invoke_16] = await pair('posted_like_16', invoke, rawPostedLikeInvoke, 16);
     }
   } catch (e) {
     out.error = String(e);
@@ -326,7 +334,7 @@ bool measure() {
       count(message.body.starts_with("raw:") ? "raw posted" : "ipc posted");
       if (message.body.starts_with("raw:")) {
         if (auto window = app->get_window(label))
-          window->native()->webview()->evaluate_script("window.__rawDone(" + message.body.substr(4) + ")");
+          window->native()->webview()->evaluate_script("window.__rawDone(" + message.body.substr(4, message.body.find(':', 4) - 4) + ")");
       } else if (message.body.starts_with("report:")) {
         g_results.update(JsonValue::parse(message.body.substr(7)));
         // The posted-message page runs after the protocol page, never at the same time.
@@ -393,8 +401,12 @@ int main(int argc, char** argv) {
       {"invoke_protocol_like_16", "raw_fetch_like_invoke_16", "protocol_like_16"},
       {"raw_posted_1", "raw_posted_1", "posted_1"},
       {"invoke_posted_1", "raw_posted_1", "posted_1"},
+      {"raw_posted_like_invoke_1", "raw_posted_like_invoke_1", "posted_like_1"},
+      {"invoke_posted_like_1", "raw_posted_like_invoke_1", "posted_like_1"},
       {"raw_posted_16", "raw_posted_16", "posted_16"},
       {"invoke_posted_16", "raw_posted_16", "posted_16"},
+      {"raw_posted_like_invoke_16", "raw_posted_like_invoke_16", "posted_like_16"},
+      {"invoke_posted_like_16", "raw_posted_like_invoke_16", "posted_like_16"},
       {"raw_echo_1mb", "raw_echo_1mb", "echo_1mb"},
       {"echo_1mb", "raw_echo_1mb", "echo_1mb"},
       {"big_raw_fetch", "big_raw_fetch", "big"},

@@ -8,17 +8,26 @@
 
   // The platform's posting function and fetch, taken now, before any page script runs: a
   // page's DOM can shadow globals later (an element named "ipc"), and the messages carry
-  // the call key.
+  // the call key. They are called through Reflect.apply, taken now too: the engine calls
+  // a bound platform function by a slower road.
+  var apply = Reflect.apply;
   var postText = (function () {
     var handlers = window.webkit && window.webkit.messageHandlers;
-    if (handlers && handlers.ipc) return handlers.ipc.postMessage.bind(handlers.ipc);
-    var webview = window.chrome && window.chrome.webview;
-    if (webview) return webview.postMessage.bind(webview);
+    var target = handlers && handlers.ipc ? handlers.ipc : window.chrome && window.chrome.webview;
+    if (target) {
+      var post = target.postMessage;
+      return function (text) {
+        apply(post, target, [text]);
+      };
+    }
     return function () {
       throw new Error('the posted-message interface is not available');
     };
   })();
-  var fetchHost = window.fetch.bind(window);
+  var fetchFunction = window.fetch;
+  function fetchHost(address, init) {
+    return apply(fetchFunction, window, [address, init]);
+  }
   var Headers = window.Headers;
 
   function replacer(key, value) {
@@ -29,6 +38,34 @@
       return value.__harborSerialize();
     }
     return value;
+  }
+
+  // True when JSON.stringify gives the same text with the replacer as without: the value
+  // holds only plain objects, arrays and primitives, none with toJSON or the serialisation
+  // hook (checked within a budget of values and depth). The replacer costs the engine a
+  // call per value written.
+  var objectPrototype = Object.prototype;
+  var arrayPrototype = Array.prototype;
+  var getPrototypeOf = Object.getPrototypeOf;
+  var ownKeys = Object.keys;
+  var isArray = Array.isArray;
+  function plainBudget(value, budget, depth) {
+    if (value === null || typeof value !== 'object') return budget - 1;
+    if (depth > 32 || typeof value.toJSON === 'function' || typeof value.__harborSerialize === 'function') return -1;
+    var prototype = getPrototypeOf(value);
+    var i;
+    if (isArray(value)) {
+      if (prototype !== arrayPrototype) return -1;
+      for (i = 0; i < value.length && budget >= 0; i++) budget = plainBudget(value[i], budget, depth + 1);
+    } else {
+      if (prototype !== objectPrototype && prototype !== null) return -1;
+      var keys = ownKeys(value);
+      for (i = 0; i < keys.length && budget >= 0; i++) budget = plainBudget(value[keys[i]], budget, depth + 1);
+    }
+    return budget - 1;
+  }
+  function payloadText(payload) {
+    return plainBudget(payload, 4096, 0) >= 0 ? JSON.stringify(payload) : JSON.stringify(payload, replacer);
   }
 
   // Raw payloads: an ArrayBuffer, a typed-array view, or an array of byte values. Both
@@ -66,16 +103,16 @@
   function plainPostedText(message, bytes) {
     if (message.options != null || typeof message.cmd !== 'string') return undefined;
     var payload = message.payload;
-    var payloadText;
+    var text;
     if (bytes) {
-      payloadText = '[' + bytes.join(',') + ']';
+      text = '[' + bytes.join(',') + ']';
     } else {
       if (payload !== null && typeof payload === 'object' && typeof payload.toJSON === 'function') return undefined;
-      payloadText = JSON.stringify(payload, replacer);
-      if (payloadText === undefined) return undefined;
+      text = payloadText(payload);
+      if (text === undefined) return undefined;
     }
     return '{"cmd":' + JSON.stringify(message.cmd) + ',"callback":' + message.callback + ',"error":' + message.error +
-      ',"options":' + plainOptions[bytes ? 1 : 0][protocolFailed ? 1 : 0] + ',"payload":' + payloadText +
+      ',"options":' + plainOptions[bytes ? 1 : 0][protocolFailed ? 1 : 0] + ',"payload":' + text +
       ',"__harborKey":' + keyText + '}';
   }
 
@@ -129,7 +166,7 @@
       // The same four headers, without a Headers object of our own: fetch makes one anyway.
       headers = { 'Content-Type': type, 'Harbor-Ok-Id': String(message.callback), 'Harbor-Fail-Id': String(message.error), 'Harbor-Key': callKey };
     }
-    var body = bytes || JSON.stringify(message.payload, replacer);
+    var body = bytes || payloadText(message.payload);
     var address = typeof message.cmd === 'string' ? addressOf(message.cmd) : bridge.convertFileSrc(message.cmd, 'ipc');
     fetchHost(address, { method: 'POST', body: body, headers: headers }).then(
       function (response) {
