@@ -293,7 +293,7 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
         serve_assets(a, std::move(request), std::move(respond));
       });
   options.on_posted_message = held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::PostedMessage message) {
-    handle_posted_message(a, label, message);
+    handle_posted_message(a, label, std::move(message));
   });
   options.on_navigation = held_weakly(app, kNothing, [label](const ApplicationHandle& a) { Bridge::of(a).forget_page(label); });
   // Longer bodies are refused without being read.
