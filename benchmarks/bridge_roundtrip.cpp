@@ -48,8 +48,10 @@ const pending = new Map();
 let seq = 0;
 window.__rawDone = (id) => { const done = pending.get(id); pending.delete(id); done(); };
 const rawPosted = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id); });
-// The engine's posted round trip with a message as long as an invoke's (the same members,
-// the call key's length), answered like the bare one.
+// The engine's posted round trip with what an invoke carries: a message as long as an
+// invoke's (the same members, the call key's length), answered by a script of the shape of
+// the bridge's answer, a call with two arguments. (A call with one JSON argument is run by
+// the engine without compiling it, as JSONP; one with two is compiled each time.)
 const likeText = JSON.stringify({ cmd: 'plugin:bench|noop', callback: 4000000000, error: 4000000000,
   options: { headers: { 'Content-Type': 'application/json' }, customProtocolIpcBlocked: true }, payload: {}, __harborKey: 'bench-call-key-0000' });
 const rawPostedLikeInvoke = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id + ':' + likeText); });
@@ -333,8 +335,11 @@ bool measure() {
       }
       count(message.body.starts_with("raw:") ? "raw posted" : "ipc posted");
       if (message.body.starts_with("raw:")) {
+        const auto end = message.body.find(':', 4);
+        const bool like = end != std::string::npos;
+        const std::string id = message.body.substr(4, end - 4);
         if (auto window = app->get_window(label))
-          window->native()->webview()->evaluate_script("window.__rawDone(" + message.body.substr(4, message.body.find(':', 4) - 4) + ")");
+          window->native()->webview()->evaluate_script(like ? "window.__rawDone(" + id + ", null)" : "window.__rawDone(" + id + ")");
       } else if (message.body.starts_with("report:")) {
         g_results.update(JsonValue::parse(message.body.substr(7)));
         // The posted-message page runs after the protocol page, never at the same time.
