@@ -175,14 +175,15 @@
         var comma = type.indexOf(',');
         if (comma >= 0) type = type.slice(0, comma);
         var read = type === 'application/json' ? response.json() : type === 'text/plain' ? response.text() : response.arrayBuffer();
-        return read.then(
+        // Its own chain, not returned: a returned promise costs the outer one two more turns.
+        read.then(
           function (data) {
             bridge.runCallback(target, data);
           },
           function (error) {
             bridge.runCallback(message.error, String(error));
           }
-        );
+        ).catch(logError);
       },
       // The host answers every request it receives, so a failed fetch never reached it
       // (the protocol is blocked): the call goes again by posted message, and only then.
@@ -197,9 +198,11 @@
           bridge.runCallback(message.error, String(e));
         }
       }
-    ).catch(function (error) {
-      console.error(error);
-    });
+    ).catch(logError);
+  }
+
+  function logError(error) {
+    console.error(error);
   }
 
   Object.defineProperty(bridge, 'postMessage', {
