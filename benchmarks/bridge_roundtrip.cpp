@@ -1,14 +1,19 @@
 // The page bridge's round trip in a real WebKitGTK page against the engine's own round
-// trips: an invoke on the custom protocol against a fetch to an empty custom-scheme handler,
-// an invoke on the posted-message transport against a posted message answered by an
-// evaluated script, each one at a time and with 16 in flight; and a 10 MB raw answer through
-// the channel fetch route against a raw scheme fetch of 10 MB.
+// trips: an invoke on the custom protocol against a fetch to an empty custom-scheme handler
+// (empty, and with the invoke's body and headers), an invoke on the posted-message
+// transport against a posted message answered by an evaluated script (a bare one, and one
+// as long as the invoke's), each one at a time
+// and with 16 in flight; 1 MB of bytes as raw argument and answer against a fetch carrying
+// the same bytes and headers; and a 10 MB raw answer through the channel fetch route
+// against a raw scheme fetch of 10 MB.
 //
-// The pages time themselves (cross-origin isolated, so performance.now() is fine-grained),
+// The pages time themselves (cross-origin isolated, so performance.now() has a 20 us step),
 // each bridge call and its baseline in alternating blocks, in one run of the client before
-// the benchmarks report; each benchmark's time is the mean
-// per call, with p50, p99, calls per second and the ratio to its engine baseline as
-// counters. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_bridge_roundtrip`.
+// the benchmarks report; each benchmark's time is the mean per call, with p50, p99, calls
+// per second, the ratios to its engine baseline (p50, mean, calls per second: above 1 is
+// slower) and what each call asked of the host (requests, preflights, posted messages) as
+// counters. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_bridge_roundtrip`;
+// HARBOR_BENCH_ONLY=protocol_1,posted_16,... runs only those phases (for a profile).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -44,17 +49,40 @@ const pending = new Map();
 let seq = 0;
 window.__rawDone = (id) => { const done = pending.get(id); pending.delete(id); done(); };
 const rawPosted = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id); });
+// The engine's posted round trip with what an invoke carries: a message as long as an
+// invoke's (the same members, the call key's length), answered by a script of the shape of
+// the bridge's answer, a call with two arguments. (A call with one JSON argument is run by
+// the engine without compiling it, as JSONP; one with two is compiled each time.)
+const likeText = JSON.stringify({ cmd: 'plugin:bench|noop', callback: 4000000000, error: 4000000000,
+  options: { headers: { 'Content-Type': 'application/json' }, customProtocolIpcBlocked: true }, payload: {}, __harborKey: 'bench-call-key-0000' });
+const rawPostedLikeInvoke = () => new Promise((resolve) => { const id = ++seq; pending.set(id, resolve); window.webkit.messageHandlers.ipc.postMessage('raw:' + id + ':' + likeText); });
 const rawFetch = () => fetch('raw://localhost/empty', { method: 'POST' }).then((r) => r.arrayBuffer());
 const invoke = () => B.invoke('plugin:bench|noop');
+const phase = (name) => window.webkit.messageHandlers.ipc.postMessage('phase:' + name);
+const only = new URLSearchParams(location.search).get('only');
+const wanted = (name) => !only || only.split(',').includes(name);
+const side = new URLSearchParams(location.search).get('side');
 // The engine's round trip with what an invoke carries: a JSON body and the bridge's headers
 // (a second baseline: the body's trip to the host is the engine's cost, not the bridge's).
 const rawFetchLikeInvoke = () => fetch('raw://localhost/empty', { method: 'POST', body: '{}', headers: {
   'Content-Type': 'application/json', 'Harbor-Ok-Id': '1', 'Harbor-Fail-Id': '2', 'Harbor-Key': 'k' } }).then((r) => r.json());
 
+// The page's clock is coarse (20 us when cross-origin isolated), so a sample is a multiple of
+// its step; the p50 is read from the samples as grouped data (the step being the bin) so that
+// a ratio of two p50s does not jump by whole steps.
+function groupedMedian(s) {
+  let step = Infinity;
+  for (let i = 1; i < s.length; i++) if (s[i] > s[i - 1]) step = Math.min(step, s[i] - s[i - 1]);
+  const mid = s[Math.floor(s.length / 2)];
+  if (!isFinite(step)) return mid;
+  let below = 0, within = 0;
+  for (const v of s) { if (v < mid - step / 2) below++; else if (v <= mid + step / 2) within++; }
+  return mid - step / 2 + ((s.length / 2 - below) / within) * step;
+}
 function stats(samples, total) {
   const s = samples.slice().sort((a, b) => a - b);
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return { p50: at(0.5), p99: at(0.99), mean: total / s.length, perSecond: s.length / (total / 1000), calls: s.length };
+  return { p50: groupedMedian(s), p99: at(0.99), mean: total / s.length, perSecond: s.length / (total / 1000), calls: s.length };
 }
 // One block of n calls with `inFlight` outstanding: its samples and its wall time.
 async function block(call, n, inFlight) {
@@ -74,52 +102,74 @@ async function block(call, n, inFlight) {
 }
 // The bridge call and its baseline in alternating blocks, so that drift of the page over
 // the run (garbage, caches) falls on both alike.
-async function pair(call, baseline, inFlight) {
-  for (let i = 0; i < 200; i++) { await call(); await baseline(); }  // warm-up
+async function pair(name, call, baseline, inFlight, calls = 400, warmUp = 200) {
+  if (!wanted(name)) return [undefined, undefined];
+  if (side === 'bridge') baseline = call;
+  if (side === 'raw') call = baseline;
+  phase(name);
+  for (let i = 0; i < warmUp; i++) { await call(); await baseline(); }
   const a = { samples: [], total: 0 }, b = { samples: [], total: 0 };
   for (let round = 0; round < 8; round++) {
     for (const [side, f] of round % 2 ? [[b, baseline], [a, call]] : [[a, call], [b, baseline]]) {
-      const r = await block(f, 400 * Math.min(inFlight, 4), inFlight);
+      const r = await block(f, calls * Math.min(inFlight, 4), inFlight);
       side.samples.push(...r.samples);
       side.total += r.total;
     }
   }
-  return [stats(a.samples, a.total), stats(b.samples, b.total)];
+  return [a, b].map((side) => Object.assign(stats(side.samples, side.total), { sent: warmUp + side.samples.length }));
 }
-async function big(call, n) {
-  const samples = [];
-  const t0 = performance.now();
-  for (let i = 0; i < n; i++) {
-    const s = performance.now();
-    const size = await call();
-    if (size !== 10 * 1024 * 1024) throw new Error('size ' + size);
-    samples.push(performance.now() - s);
+// 10 MB answers, the bridge's and the engine's in turn, `rounds` of each after one of each
+// to warm up.
+async function bigPair(name, call, baseline, rounds) {
+  if (!wanted(name)) return [undefined, undefined];
+  phase(name);
+  const sides = [{ f: call, samples: [], total: 0 }, { f: baseline, samples: [], total: 0 }];
+  for (let round = -1; round < rounds; round++) {
+    for (const side of round % 2 ? sides : sides.slice().reverse()) {
+      const s = performance.now();
+      const size = await side.f();
+      if (size !== 10 * 1024 * 1024) throw new Error('size ' + size);
+      if (round < 0) continue;
+      side.samples.push(performance.now() - s);
+      side.total += performance.now() - s;
+    }
   }
-  return stats(samples, performance.now() - t0);
+  return sides.map((side) => Object.assign(stats(side.samples, side.total), { sent: rounds + 1 }));
 }
 const viaChannel = () => new Promise((resolve) => {
   const id = B.transformCallback((m) => { if (!m.end) resolve(m.message.byteLength); }, false);
   B.invoke('plugin:bench|big', { channel: '__CHANNEL__:' + id });
 });
 const viaRawFetch = () => fetch('raw://localhost/big', { method: 'POST' }).then((r) => r.arrayBuffer()).then((b) => b.byteLength);
+// 1 MB of bytes to the host and back: as the bridge's raw argument and answer, and as the
+// engine's own fetch with the same body and headers.
+const megabyte = new Uint8Array(1024 * 1024).map((_, i) => i & 255);
+const checked = (b) => { if (b.byteLength !== megabyte.length) throw new Error('echo size ' + b.byteLength); };
+const echoBytes = () => B.invoke('plugin:bench|echo', megabyte).then(checked);
+const rawEchoBytes = () => fetch('raw://localhost/echo', { method: 'POST', body: megabyte, headers: {
+  'Content-Type': 'application/octet-stream', 'Harbor-Ok-Id': '1', 'Harbor-Fail-Id': '2', 'Harbor-Key': 'k' } })
+  .then((r) => r.arrayBuffer()).then(checked);
 
 (async () => {
   const out = { isolated: window.crossOriginIsolated };
   try {
     if (location.pathname === '/protocol') {
-      [out.invoke_protocol_1, out.raw_fetch_1] = await pair(invoke, rawFetch, 1);
-      [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair(invoke, rawFetchLikeInvoke, 1);
-      [out.invoke_protocol_16, out.raw_fetch_16] = await pair(invoke, rawFetch, 16);
-      [out.invoke_protocol_like_16, out.raw_fetch_like_invoke_16] = await pair(invoke, rawFetchLikeInvoke, 16);
-      out.big_channel = await big(viaChannel, 10);
-      out.big_raw_fetch = await big(viaRawFetch, 10);
+      [out.invoke_protocol_1, out.raw_fetch_1] = await pair('protocol_1', invoke, rawFetch, 1);
+      [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair('protocol_like_1', invoke, rawFetchLikeInvoke, 1);
+      [out.invoke_protocol_16, out.raw_fetch_16] = await pair('protocol_16', invoke, rawFetch, 16);
+      [out.invoke_protocol_like_16, out.raw_fetch_like_invoke_16] = await pair('protocol_like_16', invoke, rawFetchLikeInvoke, 16);
+      [out.echo_1mb, out.raw_echo_1mb] = await pair('echo_1mb', echoBytes, rawEchoBytes, 1, 10, 10);
+      [out.big_channel, out.big_raw_fetch] = await bigPair('big', viaChannel, viaRawFetch, 6);
     } else {
-      [out.invoke_posted_1, out.raw_posted_1] = await pair(invoke, rawPosted, 1);
-      [out.invoke_posted_16, out.raw_posted_16] = await pair(invoke, rawPosted, 16);
+      [out.invoke_posted_1, out.raw_posted_1] = await pair('posted_1', invoke, rawPosted, 1);
+      [out.invoke_posted_like_1, out.raw_posted_like_invoke_1] = await pair('posted_like_1', invoke, rawPostedLikeInvoke, 1);
+      [out.invoke_posted_16, out.raw_posted_16] = await pair('posted_16', invoke, rawPosted, 16);
+      [out.invoke_posted_like_16, out.raw_posted_like_invoke_16] = await pair('posted_like_16', invoke, rawPostedLikeInvoke, 16);
     }
   } catch (e) {
     out.error = String(e);
   }
+  phase('');
   report(out);
 })();
 )js";
@@ -165,8 +215,9 @@ class PageServer {
         if (n <= 0) break;
         request.append(buffer, static_cast<std::size_t>(n));
       }
-      const bool known = request.starts_with("GET /protocol ") || request.starts_with("GET /posted ");
-      const std::string body = known ? page(request.starts_with("GET /posted ")) : "not found";
+      auto is = [&](const std::string& path) { return request.starts_with("GET " + path + " ") || request.starts_with("GET " + path + "?"); };
+      const bool known = is("/protocol") || is("/posted");
+      const std::string body = known ? page(is("/posted")) : "not found";
       const std::string answer = std::string("HTTP/1.1 ") + (known ? "200 OK" : "404 Not Found") +
                                  "\r\nContent-Type: text/html\r\nCross-Origin-Opener-Policy: same-origin\r\n"
                                  "Cross-Origin-Embedder-Policy: require-corp\r\nContent-Length: " +
@@ -207,6 +258,14 @@ platform::SchemeResponse bytes_answer(std::string content_type, std::vector<std:
 
 JsonValue g_results = JsonValue::object();
 
+// What the engine asked of the host in each phase of the pages: requests by scheme and
+// method, and posted messages.
+std::map<std::string, std::map<std::string, double>> g_counts;
+std::string g_phase;
+void count(const std::string& what) {
+  if (!g_phase.empty()) g_counts[g_phase][what] += 1;
+}
+
 bool measure() {
   if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   const auto data = std::filesystem::temp_directory_path() / ("harbor-bench-bridge-" + std::to_string(getpid()));
@@ -225,6 +284,8 @@ bool measure() {
   bridge::Bridge::of(handle).register_module("bench", [big](bridge::Invoke& invoke) {
     if (invoke.command == "noop") {
       invoke.resolve(JsonValue(nullptr));
+    } else if (invoke.command == "echo") {
+      invoke.resolve(std::move(invoke.body));  // as the raw echo hands its body back
     } else if (invoke.command == "big") {
       auto channel = invoke.channel_arg("channel");
       if (!channel) return invoke.reject(channel.error().message), true;
@@ -237,29 +298,49 @@ bool measure() {
   });
 
   PageServer server;
-  auto open = [app, origin = server.origin()](const std::string& label, const std::string& path) {
+  // HARBOR_BENCH_ONLY (phase names, comma-separated) runs only those phases, for a profile of one.
+  const char* only = std::getenv("HARBOR_BENCH_ONLY");
+  std::string query = only ? std::string("?only=") + only : "";
+  if (const char* side = std::getenv("HARBOR_BENCH_SIDE")) query += (query.empty() ? "?side=" : "&side=") + std::string(side);
+  auto open = [app, origin = server.origin(), query](const std::string& label, const std::string& path) {
     harbor::WindowSettings settings;
     settings.label = label;
     settings.title = "bench " + label;
     settings.width = 400;
     settings.height = 300;
-    settings.url = harbor::WindowUrl{harbor::support::Url::parse(origin + path).value()};
+    settings.url = harbor::WindowUrl{harbor::support::Url::parse(origin + path + query).value()};
     return app->create_window(settings).ok();
   };
   int reports = 0;
   app->set_webview_options([handle, app, big, &reports, open](const harbor::WindowSettings& settings) {
     auto options = bridge::make_webview_options(handle, settings);
+    auto bridge_protocol = options.schemes["ipc"];
+    options.schemes["ipc"] = [bridge_protocol](platform::SchemeRequest request, platform::SchemeResponder respond) {
+      count("ipc " + request.method);
+      bridge_protocol(std::move(request), std::move(respond));
+    };
     options.schemes["raw"] = [big](platform::SchemeRequest request, platform::SchemeResponder respond) {
+      count("raw " + request.method);
       if (request.url.find("/big") != std::string::npos) return respond(bytes_answer("application/octet-stream", *big));
+      if (request.url.find("/echo") != std::string::npos)
+        return respond(bytes_answer("application/octet-stream", std::move(request.body)));
       if (!request.body.empty()) return respond(bytes_answer("application/json", {'n', 'u', 'l', 'l'}));
       respond(bytes_answer("application/octet-stream", {}));
     };
     const std::string label = settings.label;
     auto bridge_messages = options.on_posted_message;
     options.on_posted_message = [=, &reports](platform::PostedMessage message) {
+      if (message.body.starts_with("phase:")) {
+        g_phase = message.body.substr(6);
+        return;
+      }
+      count(message.body.starts_with("raw:") ? "raw posted" : "ipc posted");
       if (message.body.starts_with("raw:")) {
+        const auto end = message.body.find(':', 4);
+        const bool like = end != std::string::npos;
+        const std::string id = message.body.substr(4, end - 4);
         if (auto window = app->get_window(label))
-          window->native()->webview()->evaluate_script("window.__rawDone(" + message.body.substr(4) + ")");
+          window->native()->webview()->evaluate_script(like ? "window.__rawDone(" + id + ", null)" : "window.__rawDone(" + id + ")");
       } else if (message.body.starts_with("report:")) {
         g_results.update(JsonValue::parse(message.body.substr(7)));
         // The posted-message page runs after the protocol page, never at the same time.
@@ -277,16 +358,32 @@ bool measure() {
   return code == 0 && !g_results.contains("error");
 }
 
-void report(benchmark::State& state, const std::string& name, const std::string& baseline) {
-  const JsonValue& r = g_results[name];
-  const JsonValue& b = g_results[baseline];
+// One measured case: its results, its baseline's, and the phase whose counts are its own.
+struct Case {
+  std::string name;
+  std::string baseline;
+  std::string phase;
+};
+
+void report(benchmark::State& state, const Case& c) {
+  const JsonValue& r = g_results[c.name];
+  const JsonValue& b = g_results[c.baseline];
   for (auto _ : state) state.SetIterationTime(r["mean"].get<double>() / 1000.0);
   state.counters["p50_us"] = r["p50"].get<double>() * 1000;
   state.counters["p99_us"] = r["p99"].get<double>() * 1000;
   state.counters["calls_per_s"] = r["perSecond"].get<double>();
-  if (name != baseline) {
+  // The engine's work per call: the bridge's requests go to "ipc", the baseline's to "raw".
+  const std::string scheme = c.name.starts_with("invoke") || c.name.starts_with("echo") || c.name.starts_with("big_channel") ? "ipc" : "raw";
+  auto& counts = g_counts[c.phase];
+  const double sent = r["sent"].get<double>();
+  state.counters["requests_per_call"] = counts[scheme + " POST"] / sent;
+  state.counters["preflights_per_call"] = counts[scheme + " OPTIONS"] / sent;
+  state.counters["posted_per_call"] = counts[scheme + " posted"] / sent;
+  if (c.name != c.baseline) {
     state.counters["p50_ratio"] = r["p50"].get<double>() / b["p50"].get<double>();
     state.counters["mean_ratio"] = r["mean"].get<double>() / b["mean"].get<double>();
+    // Above 1 when the bridge makes fewer calls a second than its baseline.
+    state.counters["calls_per_s_ratio"] = b["perSecond"].get<double>() / r["perSecond"].get<double>();
   }
 }
 
@@ -299,18 +396,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cerr << "cross-origin isolated: " << g_results.value("isolated", false) << "\n";
-  const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"raw_fetch_1", "raw_fetch_1"},         {"invoke_protocol_1", "raw_fetch_1"},
-      {"raw_fetch_like_invoke_1", "raw_fetch_like_invoke_1"}, {"invoke_protocol_like_1", "raw_fetch_like_invoke_1"},
-      {"raw_fetch_16", "raw_fetch_16"},       {"invoke_protocol_16", "raw_fetch_16"},
-      {"raw_fetch_like_invoke_16", "raw_fetch_like_invoke_16"}, {"invoke_protocol_like_16", "raw_fetch_like_invoke_16"},
-      {"raw_posted_1", "raw_posted_1"},       {"invoke_posted_1", "raw_posted_1"},
-      {"raw_posted_16", "raw_posted_16"},     {"invoke_posted_16", "raw_posted_16"},
-      {"big_raw_fetch", "big_raw_fetch"},     {"big_channel", "big_raw_fetch"},
+  const std::vector<Case> cases = {
+      {"raw_fetch_1", "raw_fetch_1", "protocol_1"},
+      {"invoke_protocol_1", "raw_fetch_1", "protocol_1"},
+      {"raw_fetch_like_invoke_1", "raw_fetch_like_invoke_1", "protocol_like_1"},
+      {"invoke_protocol_like_1", "raw_fetch_like_invoke_1", "protocol_like_1"},
+      {"raw_fetch_16", "raw_fetch_16", "protocol_16"},
+      {"invoke_protocol_16", "raw_fetch_16", "protocol_16"},
+      {"raw_fetch_like_invoke_16", "raw_fetch_like_invoke_16", "protocol_like_16"},
+      {"invoke_protocol_like_16", "raw_fetch_like_invoke_16", "protocol_like_16"},
+      {"raw_posted_1", "raw_posted_1", "posted_1"},
+      {"invoke_posted_1", "raw_posted_1", "posted_1"},
+      {"raw_posted_like_invoke_1", "raw_posted_like_invoke_1", "posted_like_1"},
+      {"invoke_posted_like_1", "raw_posted_like_invoke_1", "posted_like_1"},
+      {"raw_posted_16", "raw_posted_16", "posted_16"},
+      {"invoke_posted_16", "raw_posted_16", "posted_16"},
+      {"raw_posted_like_invoke_16", "raw_posted_like_invoke_16", "posted_like_16"},
+      {"invoke_posted_like_16", "raw_posted_like_invoke_16", "posted_like_16"},
+      {"raw_echo_1mb", "raw_echo_1mb", "echo_1mb"},
+      {"echo_1mb", "raw_echo_1mb", "echo_1mb"},
+      {"big_raw_fetch", "big_raw_fetch", "big"},
+      {"big_channel", "big_raw_fetch", "big"},
   };
-  for (const auto& [name, baseline] : pairs) {
-    const std::string title = name == baseline ? name : name + "/vs:" + baseline;
-    benchmark::RegisterBenchmark(title.c_str(), [name, baseline](benchmark::State& s) { report(s, name, baseline); })
+  for (const Case& c : cases) {
+    // A case the pages were told to leave out (HARBOR_BENCH_ONLY) has no results.
+    if (!g_results.contains(c.name) || !g_results.contains(c.baseline)) continue;
+    const std::string title = c.name == c.baseline ? c.name : c.name + "/vs:" + c.baseline;
+    benchmark::RegisterBenchmark(title.c_str(), [c](benchmark::State& s) { report(s, c); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMicrosecond);

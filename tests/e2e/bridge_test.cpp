@@ -257,6 +257,8 @@ TEST_F(BridgeInPages, RoundTripsOnBothTransports) {
     EXPECT_EQ(r.value("pattern", ""), "brownfield");
     EXPECT_EQ(r["json"], (JsonValue{{"a", 1}, {"s", "x"}}));
     EXPECT_EQ(r["empty"], JsonValue::object());
+    EXPECT_EQ(r["replaced"], JsonValue::parse(R"({"m": {"a": 1}, "u": [1, 2], "b": [3], "s": {"hooked": true},
+                                                  "d": "2020-01-01T00:00:00.000Z", "n": {"x": 1}, "l": [1, {"y": [2]}]})"));
     EXPECT_EQ(r["raw"], JsonValue::array({1, 2, 255}));
     EXPECT_EQ(r["rawLarge"], 5000);
     EXPECT_EQ(r["jsonLarge"], 12000);

@@ -53,13 +53,13 @@ std::string single_quoted(std::string_view text) {
   return out;
 }
 
-platform::SchemeResponse write_protocol_answer(const BridgeResponse& response) {
+platform::SchemeResponse write_protocol_answer(BridgeResponse response) {
   platform::SchemeResponse out;
   out.status = 200;
   const char* kind = response.ok ? "ok" : "error";
   if (response.body.is_raw()) {
     out.headers.emplace_back("Content-Type", "application/octet-stream");
-    out.body = response.body.raw();
+    out.body = std::move(response.body).take_raw();
   } else {
     auto text = json_text(response.body);
     if (!text) {
@@ -127,19 +127,18 @@ std::string format_callback_script(CallbackId id, const AnswerJson& value, Callb
 }
 
 void answer_by_script(const ApplicationHandle& app, const std::string& webview, const std::string& command_key,
-                      const BridgeResponse& response, CallbackId callback, CallbackId error,
-                      bool custom_protocol_blocked) {
+                      BridgeResponse response, CallbackId callback, CallbackId error, bool custom_protocol_blocked) {
   const bool channel_usable = command_key != kChannelFetchKey && !custom_protocol_blocked;
   if (!response.ok) {
     const JsonValue& failure = response.body.is_raw() ? JsonValue(nullptr) : response.body.json();
     return evaluate_in_webview(app, webview, format_callback_script(error, failure, error));
   }
   if (response.body.is_raw()) {
-    if (channel_usable) return send_to_page_callback(app, webview, callback, error, response.body);
+    if (channel_usable) return send_to_page_callback(app, webview, callback, error, std::move(response.body));
     return evaluate_in_webview(app, webview, format_callback_script(callback, JsonValue(response.body.raw()), error));
   }
   if (channel_usable && response.body.is_container())
-    return send_to_page_callback(app, webview, callback, error, response.body);
+    return send_to_page_callback(app, webview, callback, error, std::move(response.body));
   evaluate_in_webview(app, webview, callback_script_of(callback, json_text(response.body), error));
 }
 

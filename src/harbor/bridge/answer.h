@@ -10,7 +10,8 @@
 namespace harbor::bridge {
 
 /// Custom-protocol answer (always status 200; the response-kind header says ok or error).
-platform::SchemeResponse write_protocol_answer(const BridgeResponse& response);
+/// Raw bytes are moved into the answer, not copied.
+platform::SchemeResponse write_protocol_answer(BridgeResponse response);
 
 /// Adds the cross-origin headers every answer of the protocol handler carries.
 void add_cors_headers(platform::SchemeResponse& response);
@@ -25,8 +26,7 @@ std::string format_callback_script(CallbackId id, const AnswerJson& value, Callb
 
 /// Posted-message answer: evaluates the callback script or goes through send_to_page_callback.
 void answer_by_script(const ApplicationHandle& app, const std::string& webview, const std::string& command_key,
-                      const BridgeResponse& response, CallbackId callback, CallbackId error,
-                      bool custom_protocol_blocked);
+                      BridgeResponse response, CallbackId callback, CallbackId error, bool custom_protocol_blocked);
 
 /// A script expression of a JSON text. An object literal takes a "__proto__" member as its
 /// prototype, so a text that holds one (and a large object or array, with `large` set) is

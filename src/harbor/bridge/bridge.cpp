@@ -215,7 +215,7 @@ void serve_bridge_protocol(const ApplicationHandle& app, const std::string& webv
   head->request.body = std::move(body).value();
   dispatch_bridge_request(app, webview, std::move(head->request),
                           [answer](const std::string&, BridgeResponse response, CallbackId, CallbackId) {
-                            answer(write_protocol_answer(response));
+                            answer(write_protocol_answer(std::move(response)));
                           });
 }
 
@@ -231,7 +231,7 @@ void handle_posted_message(const ApplicationHandle& app, const std::string& webv
   dispatch_bridge_request(app, webview, std::move(decoded->request),
                           [app, webview, blocked](const std::string& key, BridgeResponse response, CallbackId callback,
                                                   CallbackId error) {
-                            answer_by_script(app, webview, key, response, callback, error, blocked);
+                            answer_by_script(app, webview, key, std::move(response), callback, error, blocked);
                           });
 }
 
@@ -294,7 +294,7 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
         serve_assets(a, std::move(request), std::move(respond));
       });
   options.on_posted_message = held_weakly(app, kNothing, [label](const ApplicationHandle& a, platform::PostedMessage message) {
-    handle_posted_message(a, label, message);
+    handle_posted_message(a, label, std::move(message));
   });
   options.on_navigation = held_weakly(app, kNothing, [label](const ApplicationHandle& a) { Bridge::of(a).forget_page(label); });
   // Longer bodies are refused without being read.

@@ -43,6 +43,8 @@ class BridgeBody {
   /// The parsed JSON of a call (or of an answer built as JsonValue).
   const JsonValue& json() const { return std::get<0>(m_value); }
   const Bytes& raw() const { return std::get<1>(m_value); }
+  /// The raw bytes, moved out (large answers travel without a copy).
+  Bytes take_raw() && { return std::move(std::get<1>(m_value)); }
   const AnswerJson& ordered() const { return std::get<2>(m_value); }
   /// True for a JSON object or array, in either JSON form.
   bool is_container() const;

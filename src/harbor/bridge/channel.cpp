@@ -66,7 +66,7 @@ struct Delivery {
   std::optional<std::string> error;
 };
 
-Delivery prepare(const ApplicationHandle& app, const std::string& webview, const BridgeBody& body) {
+Delivery prepare(const ApplicationHandle& app, const std::string& webview, BridgeBody&& body) {
   if (body.is_raw()) {
     if (body.raw().size() < kInlineRawLimit) return {"new Uint8Array(" + bytes_array(body.raw()) + ").buffer", {}, {}};
   } else {
@@ -74,7 +74,7 @@ Delivery prepare(const ApplicationHandle& app, const std::string& webview, const
     if (!text) return {{}, {}, text.error().message};
     if (text->size() < kInlineJsonLimit) return {json_expression(std::move(text).value()), {}, {}};
   }
-  return {{}, Bridge::of(app).channel_data().push(webview, body), {}};
+  return {{}, Bridge::of(app).channel_data().push(webview, std::move(body)), {}};
 }
 
 std::string fetch_script(std::uint32_t id, const std::string& on_value) {
@@ -86,19 +86,19 @@ std::string fetch_script(std::uint32_t id, const std::string& on_value) {
 }  // namespace
 
 void send_to_page_callback(const ApplicationHandle& app, const std::string& webview, CallbackId callback,
-                           CallbackId error, const BridgeBody& body) {
-  Delivery d = prepare(app, webview, body);
+                           CallbackId error, BridgeBody body) {
+  Delivery d = prepare(app, webview, std::move(body));
   if (d.error) return evaluate_in_webview(app, webview, format_callback_script(error, JsonValue(*d.error), error));
   const std::string run = bridge_object() + ".runCallback(" + std::to_string(callback) + ", ";
   if (d.inline_value) return evaluate_in_webview(app, webview, run + *d.inline_value + ")");
   evaluate_in_webview(app, webview, fetch_script(*d.stored_id, run + "value)"));
 }
 
-Result<void> PageChannel::send(const BridgeBody& body) {
+Result<void> PageChannel::send(BridgeBody body) {
   auto strong = m_app.lock();
   if (!strong) return make_error(kApplicationGone);
   const ApplicationHandle app(std::move(strong));
-  Delivery d = prepare(app, m_webview, body);
+  Delivery d = prepare(app, m_webview, std::move(body));
   if (d.error) return make_error(*d.error);
   const std::uint32_t index = m_counter.fetch_add(1);
   const std::string run = bridge_object() + ".runCallback(" + std::to_string(m_callback) + ", {message: ";

@@ -37,7 +37,7 @@ class ChannelDataQueue {
 /// Sends a body to a page callback (no index): inline when small, else stored and fetched.
 /// A body that cannot be written goes to the `error` callback as the writer's text.
 void send_to_page_callback(const ApplicationHandle& app, const std::string& webview, CallbackId callback,
-                           CallbackId error, const BridgeBody& body);
+                           CallbackId error, BridgeBody body);
 
 /// A channel to one page function of one web view. It holds the application weakly: the
 /// application's own tables (menus, listeners, resources) keep channels.
@@ -48,8 +48,9 @@ class PageChannel {
 
   /// Sends one message; its index is the number of messages sent before it. A body that
   /// cannot be written is not sent and takes no index: the writer's text is returned, as
-  /// is kApplicationGone once the application is going away.
-  Result<void> send(const BridgeBody& body);
+  /// is kApplicationGone once the application is going away. A stored body is moved into
+  /// the store, not copied.
+  Result<void> send(BridgeBody body);
   /// Tells the page that no more messages follow.
   void close();
 

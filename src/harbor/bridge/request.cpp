@@ -109,6 +109,19 @@ Result<CallbackId> callback_header(const platform::HeaderList& headers, std::str
   return *id;
 }
 
+// A page sends every call from the same address: the last one parsed, per thread, is
+// reused (parsing costs more than the copy).
+Result<support::Url> parse_page_url(const std::string& text) {
+  thread_local std::string last_text;
+  thread_local std::optional<support::Url> last_url;
+  if (last_url && text == last_text) return *last_url;
+  auto url = support::Url::parse(text);
+  if (!url) return url;
+  last_text = text;
+  last_url = *url;
+  return url;
+}
+
 }  // namespace
 
 std::string command_key_from_url(std::string_view url) {
@@ -142,7 +155,7 @@ Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& in) {
   const std::string* origin = find_header(in.headers, "Origin");
   if (!origin) return make_error("missing Origin header");
   if (!is_printable(*origin)) return make_error("Origin header value must be a string");
-  auto page = support::Url::parse(*origin);
+  auto page = parse_page_url(*origin);
   if (!page) return make_error("Origin header is not a valid URL");
   out.page_url = std::move(page).value();
 
@@ -237,7 +250,7 @@ Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
   } else {
     out.request.body = BridgeBody(std::move(*payload));
   }
-  auto page = support::Url::parse(message.source_url);
+  auto page = parse_page_url(message.source_url);
   if (!page) return make_error("the posting page's address is not a valid URL: " + page.error().message);
   out.request.page_url = std::move(page).value();
   return out;

@@ -21,6 +21,15 @@
     results.pattern = window.__harborMode.pattern;
     await attempt('json', () => B.invoke('plugin:probe|echo', { a: 1, s: 'x' }));
     await attempt('empty', () => B.invoke('plugin:probe|echo'));
+    // The values the transports' replacer writes in a form of its own, beside plain ones.
+    await attempt('replaced', () => {
+      const bare = Object.create(null);
+      bare.x = 1;
+      return B.invoke('plugin:probe|echo', {
+        m: new Map([['a', 1]]), u: new Uint8Array([1, 2]), b: new Uint8Array([3]).buffer,
+        s: { __harborSerialize: () => ({ hooked: true }) }, d: new Date(Date.UTC(2020, 0, 1)), n: bare, l: [1, { y: [2] }]
+      });
+    });
     await attempt('raw', async () => Array.from(new Uint8Array(await B.invoke('plugin:probe|echo', new Uint8Array([1, 2, 255])))));
     await attempt('rawLarge', async () => size(await B.invoke('plugin:probe|raw_of_size', { size: 5000 })));
     await attempt('jsonLarge', async () => JSON.stringify(await B.invoke('plugin:probe|json_of_size', { size: 12000 })).length);

@@ -8,13 +8,20 @@
   }
 
   var callbacks = new Map();
-  // One buffer for every draw: a fresh typed array per id costs the engine an allocation.
-  var idBuffer = new Uint32Array(1);
+  // Ids are drawn from the cryptographic source 64 at a time: each draw is a call into the
+  // engine, and every call takes two ids.
+  var idBuffer = new Uint32Array(64);
+  var idNext = idBuffer.length;
   function freshId() {
+    var id;
     do {
-      window.crypto.getRandomValues(idBuffer);
-    } while (callbacks.has(idBuffer[0]));
-    return idBuffer[0];
+      if (idNext === idBuffer.length) {
+        window.crypto.getRandomValues(idBuffer);
+        idNext = 0;
+      }
+      id = idBuffer[idNext++];
+    } while (callbacks.has(id));
+    return id;
   }
 
   define('callbacks', callbacks);
@@ -72,20 +79,26 @@
     }, 50);
   }
 
+  // The two once-callbacks of a call, registered as transformCallback would register them;
+  // whichever runs first removes both.
   define('invoke', function (cmd, payload, options) {
     if (payload === undefined) payload = {};
     return new Promise(function (resolve, reject) {
-      var callback = bridge.transformCallback(function (data) {
+      var callback = freshId();
+      callbacks.set(callback, function (data) {
+        callbacks.delete(callback);
+        callbacks.delete(error);
         resolve(data);
-        bridge.unregisterCallback(error);
-      }, true);
-      var error = bridge.transformCallback(function (data) {
+      });
+      var error = freshId();
+      callbacks.set(error, function (data) {
+        callbacks.delete(error);
+        callbacks.delete(callback);
         reject(data);
-        bridge.unregisterCallback(callback);
-      }, true);
+      });
       send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options }, function (e) {
-        bridge.unregisterCallback(callback);
-        bridge.unregisterCallback(error);
+        callbacks.delete(callback);
+        callbacks.delete(error);
         reject(e);
       });
     });

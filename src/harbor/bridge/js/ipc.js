@@ -1,6 +1,9 @@
 // The plain pattern hands every message to the transport as it is.
-Object.defineProperty(window.__harborBridge, 'ipc', {
-  value: function (message) {
-    window.__harborBridge.postMessage(message);
-  }
-});
+(function () {
+  var bridge = window.__harborBridge;
+  Object.defineProperty(bridge, 'ipc', {
+    value: function (message) {
+      bridge.postMessage(message);
+    }
+  });
+})();

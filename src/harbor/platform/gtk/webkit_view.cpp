@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "harbor/support/log.h"
 
@@ -27,10 +29,14 @@ void run_on_main(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void finish_with_response(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+void finish_with_response(WebKitURISchemeRequest* request, SchemeResponse& answer) {
+  // The stream reads the answer's own bytes, which it keeps until the engine is done.
+  const auto size = answer.body.size();
+  auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
+                                             [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
@@ -70,7 +76,7 @@ class PendingSchemeRequest {
 
   void answer(SchemeResponse response) {
     if (m_answered.exchange(true)) return;  // answered once only
-    run_on_main([request = m_request, response = std::move(response)] {
+    run_on_main([request = m_request, response = std::move(response)]() mutable {
       finish_with_response(request, response);
       g_object_unref(request);
     });
@@ -87,7 +93,7 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, std::size_t l
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";
   out.url = webkit_uri_scheme_request_get_uri(request);
-  goffset announced = -1;
+  std::optional<std::size_t> announced;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(
         headers,
@@ -95,25 +101,37 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, std::size_t l
           static_cast<HeaderList*>(list)->emplace_back(name, value);
         },
         &out.headers);
-    announced = soup_message_headers_get_content_length(headers);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+      announced = static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
   }
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    // One allocation of the announced size; the body is read straight into it.
-    if (announced > 0 && (limit == 0 || static_cast<std::size_t>(announced) <= limit))
-      out.body.reserve(static_cast<std::size_t>(announced));
-    constexpr std::size_t kChunk = 65536;
+    // The announced size is read straight into the body (one byte more tells a longer
+    // one); without it, chunks go through a buffer of the thread's, so that a small body
+    // does not cost a zeroed chunk.
+    thread_local std::vector<std::uint8_t> scratch(65536);
+    const bool exact = announced && (limit == 0 || *announced <= limit);
+    if (exact) out.body.reserve(*announced + 1);
     for (;;) {
       const std::size_t at = out.body.size();
-      out.body.resize(at + kChunk);
       gsize read = 0;
-      const bool ok = g_input_stream_read_all(body, out.body.data() + at, kChunk, &read, nullptr, nullptr);
-      out.body.resize(at + read);
+      bool ok = false;
+      std::size_t step = 0;
+      if (exact && at <= *announced) {
+        step = *announced - at + 1;
+        out.body.resize(at + step);
+        ok = g_input_stream_read_all(body, out.body.data() + at, step, &read, nullptr, nullptr);
+        out.body.resize(at + read);
+      } else {
+        step = scratch.size();
+        ok = g_input_stream_read_all(body, scratch.data(), step, &read, nullptr, nullptr);
+        out.body.insert(out.body.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(read));
+      }
       if (limit && out.body.size() > limit) {
         std::vector<std::uint8_t>().swap(out.body);
         out.body_over_limit = true;
         break;
       }
-      if (!ok || read < kChunk) break;
+      if (!ok || read < step) break;
     }
     g_object_unref(body);
   }
