@@ -215,9 +215,8 @@ class LinkClicks : public ::testing::Test {
         // The last page's driver has set `clicked` as its last act.
         if (driver.joinable()) driver.join();
         clicked = false;
-        // Real input from another thread; the loop keeps running meanwhile. Returns void: a
-        // value-returning exit here once made the end of this body unreachable to the
-        // optimiser, and the thread spun there for ever.
+        // Real input from another thread; the loop keeps running meanwhile. Declared void:
+        // deduced from `exit`'s Result, falling off the end would be undefined (it spun).
         driver = std::thread([&handle, commands, &clicked]() -> void {
           for (const auto& command : commands) {
             if (std::system(command.c_str()) != 0) return (void)handle.exit(4);
