@@ -85,7 +85,8 @@ Result<OpenArgs> open_args(const bridge::Invoke& invoke, std::string_view target
   return args;
 }
 
-// Checks the scope with `check`, then opens the target, on a worker thread.
+// Checks the scope with `check`, which answers the target as it was judged, then opens
+// that target, on a worker thread.
 template <class Check>
 void open_in_task(bridge::Invoke& invoke, std::string_view target_key, Check check) {
   auto args = open_args(invoke, target_key);
@@ -93,15 +94,17 @@ void open_in_task(bridge::Invoke& invoke, std::string_view target_key, Check che
   answer_in_task(invoke, [invoke, args = std::move(args).value(), check]() -> Result<JsonValue> {
     auto scope = collect_scope(invoke);
     if (!scope) return scope.take_error();
-    if (auto r = check(args, *scope); !r) return r.take_error();
-    if (auto r = platform::open_target(args.target, args.program); !r) return r.take_error();
+    Result<std::string> judged = check(args, *scope);
+    if (!judged) return judged.take_error();
+    if (auto r = platform::open_target(*judged, args.program); !r) return r.take_error();
     return JsonValue(nullptr);
   });
 }
 
 void run_open_url(bridge::Invoke& invoke) {
-  open_in_task(invoke, "url", [](const OpenArgs& args, const ScopeLists& scope) {
-    return check_url_scope(args.target, args.program, scope.allow, scope.deny);
+  open_in_task(invoke, "url", [](const OpenArgs& args, const ScopeLists& scope) -> Result<std::string> {
+    if (auto r = check_url_scope(args.target, args.program, scope.allow, scope.deny); !r) return r.take_error();
+    return args.target;
   });
 }
 
@@ -171,6 +174,10 @@ bool match_from(const std::vector<PathPattern::Name>& pattern, std::size_t p, co
          match_from(pattern, p + 1, path, n + 1, literal_leading_dot);
 }
 
+// Texts are UTF-8 on both systems; a path's narrow form on Windows is the code page's.
+fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string utf8_text(const std::u8string& text) { return std::string(text.begin(), text.end()); }
+
 bool starts_with_separator(std::string_view text) { return !text.empty() && (text[0] == '/' || text[0] == '\\'); }
 
 }  // namespace
@@ -222,7 +229,7 @@ std::optional<PathPattern> expand_path_pattern(const std::string& pattern, const
     auto folder = modules::base_directory(*code, identifier);
     if (!folder) return std::nullopt;
     // The folder's names are matched as they are: a "[" or "*" in a user's folder name is no wildcard.
-    const std::string normal = fs::path(*folder).lexically_normal().generic_string();
+    const std::string normal = utf8_text(utf8_path(*folder).lexically_normal().generic_u8string());
     out.rooted = starts_with_separator(normal);
     for (auto& name : components(normal)) out.names.push_back({std::move(name), true});
     rest = rest.substr(end);
@@ -237,12 +244,14 @@ bool path_pattern_matches(const PathPattern& pattern, const std::string& path, b
   return match_from(pattern.names, 0, components(path), 0, literal_leading_dot);
 }
 
-Result<void> check_path_scope(const std::string& path, const std::optional<std::string>& program,
-                              const std::vector<OpenerScopeEntry>& allow, const std::vector<OpenerScopeEntry>& deny,
-                              bool literal_leading_dot, const std::string& identifier) {
+Result<std::string> check_path_scope(const std::string& path, const std::optional<std::string>& program,
+                                     const std::vector<OpenerScopeEntry>& allow,
+                                     const std::vector<OpenerScopeEntry>& deny, bool literal_leading_dot,
+                                     const std::string& identifier) {
   // Matched in its absolute, normalised form, so "a/../b" cannot pass as a name inside "a".
   std::error_code ec;
-  const std::string normal = fs::absolute(fs::path(path), ec).lexically_normal().generic_string();
+  const fs::path absolute = fs::absolute(utf8_path(path), ec).lexically_normal();
+  const std::string normal = utf8_text(absolute.generic_u8string());
   auto matches = [&](const OpenerScopeEntry& e) {
     if (e.kind != OpenerScopeEntry::Kind::Path) return false;
     auto pattern = expand_path_pattern(e.pattern, identifier);
@@ -255,7 +264,7 @@ Result<void> check_path_scope(const std::string& path, const std::optional<std::
   const bool allowed = !ec && std::none_of(deny.begin(), deny.end(), matches) &&
                        std::any_of(allow.begin(), allow.end(), matches) && program_allowed;
   if (!allowed) return make_error(with_program("Not allowed to open path " + path, program));
-  return {};
+  return utf8_text(absolute.u8string());
 }
 
 Result<void> reveal_items_in_dir(const std::vector<std::string>& paths) {

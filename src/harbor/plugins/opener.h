@@ -57,10 +57,12 @@ std::optional<PathPattern> expand_path_pattern(const std::string& pattern, const
 bool path_pattern_matches(const PathPattern& pattern, const std::string& path, bool literal_leading_dot);
 
 /// "Not allowed to open path ..." by the rules of "open_path"; `identifier` is the
-/// application's, for the variables of the patterns.
-Result<void> check_path_scope(const std::string& path, const std::optional<std::string>& program,
-                              const std::vector<OpenerScopeEntry>& allow, const std::vector<OpenerScopeEntry>& deny,
-                              bool literal_leading_dot, const std::string& identifier);
+/// application's, for the variables of the patterns. Allowed, the absolute, normalised path
+/// that was judged: the one to open, so that a ".." after a link cannot lead elsewhere.
+Result<std::string> check_path_scope(const std::string& path, const std::optional<std::string>& program,
+                                     const std::vector<OpenerScopeEntry>& allow,
+                                     const std::vector<OpenerScopeEntry>& deny, bool literal_leading_dot,
+                                     const std::string& identifier);
 
 /// "Path doesn't have a parent", "path doesn't exist", "cannot make an empty path
 /// absolute", the shell-item and shell texts; an empty list succeeds at once.

@@ -250,6 +250,16 @@ TEST_F(OpenerPathVariables, OpenPathRunsTheNamedProgramInsideTheScope) {
   EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", made}, {"with", "touch"}}), (Outcome{"ok", nullptr}));
   for (int i = 0; i < 200 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(made));
+  // Opened as judged: through a link, ".." would lead to the link's parent folder instead.
+  fs::create_directories(fs::path(data) / "elsewhere");
+  fs::create_symlink(fs::path(data) / "elsewhere", folder / "link");
+  const std::string through_link = (folder / "link" / ".." / "made-here").generic_string();
+  EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", through_link}, {"with", "touch"}}),
+            (Outcome{"ok", nullptr}));
+  for (int i = 0; i < 200 && !fs::exists(folder / "made-here"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(folder / "made-here"));
+  EXPECT_FALSE(fs::exists(fs::path(data) / "made-here"));
   // Another application's folder of the same kind is outside.
   const std::string other = (fs::path(data) / "com.other.app" / "opened" / "made").generic_string();
   EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", other}, {"with", "touch"}}),
