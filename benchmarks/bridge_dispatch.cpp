@@ -4,6 +4,7 @@
 // origin) and for both transports.
 #include <benchmark/benchmark.h>
 
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
 #include "harbor/platform/test_double/test_backend.h"
@@ -26,7 +27,7 @@ struct Client {
     app = std::make_shared<harbor::Application>(quorvane::build_application_context({}), "0123456789abcdefghij",
                                                 std::move(owned));
     harbor::ApplicationHandle handle(app);
-    if (!bridge::install_bridge(handle, bridge::make_rule_store_gate(app->context()))) std::abort();
+    if (!harbor::install_core(handle, bridge::make_rule_store_gate(app->context()))) std::abort();
     auto window = app->create_window(app->context().config.app.windows.at(0));
     if (!window) std::abort();
     view = &dynamic_cast<platform::TestWindow*>(window.value()->native())->test_webview();

@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
 #include "harbor/platform/backend.h"
@@ -219,7 +220,7 @@ bool measure() {
   context.config.identifier = "com.quorvane.bench";
   auto app = std::make_shared<harbor::Application>(std::move(context), "bench-call-key-0000", std::move(backend).value());
   harbor::ApplicationHandle handle(app);
-  if (!bridge::install_bridge(handle, std::make_shared<AllowAll>())) return false;
+  if (!harbor::install_core(handle, std::make_shared<AllowAll>())) return false;
   const auto big = std::make_shared<const bridge::Bytes>(kBig, 5);
   bridge::Bridge::of(handle).register_module("bench", [big](bridge::Invoke& invoke) {
     if (invoke.command == "noop") {

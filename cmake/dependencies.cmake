@@ -27,6 +27,8 @@ else()
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+  # The system services of the core (shell, URL schemes, single instance) use GLib and GIO.
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
   find_package(Threads REQUIRED)
   # The updater: HTTP, signatures, inflate.
   pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -1,7 +1,7 @@
 // The program's entry: only the start-up routine runs here.
 #include <cstdio>
 
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "harbor/platform/os.h"
 #include "quorvane/start.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "harbor/app/run.h"
 #include "harbor/platform/os.h"
 #include "harbor/runtime/thread.h"
 #include "quorvane/context/build_context.h"

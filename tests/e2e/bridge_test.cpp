@@ -9,6 +9,7 @@
 
 #include "gui_support.h"
 #include "harbor/acl/rule_store.h"
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/platform/backend.h"
 #include "local_http_server.h"
@@ -153,7 +154,7 @@ class BridgeInPages : public ::testing::Test {
     context.config.build.frontend_dist = FrontendLocation{base};
     auto app = std::make_shared<Application>(std::move(context), "e2e-call-key-000000", std::move(backend).value());
     ApplicationHandle handle(app);
-    ASSERT_TRUE(bridge::install_bridge(handle, std::make_shared<E2eGate>(base, remote.origin())));
+    ASSERT_TRUE(install_core(handle, std::make_shared<E2eGate>(base, remote.origin())));
     bridge::Bridge::of(handle).register_module("probe", [](bridge::Invoke& invoke) { return probe(invoke, *s_reports, 6); });
 
     RunLimit limit(app->backend(), std::chrono::seconds(50));

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "gui_support.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "local_http_server.h"
 
 extern char** environ;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "harbor/app/run.h"
 #include "harbor/acl/rule_store.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/plugins/plugins.h"
@@ -188,7 +189,7 @@ class LinkClicks : public ::testing::Test {
     ASSERT_TRUE(backend) << backend.error().message;
     auto app = std::make_shared<Application>(std::move(context), "e2e-call-key-000000", std::move(backend).value());
     ApplicationHandle handle(app);
-    ASSERT_TRUE(bridge::install_bridge(handle, bridge::make_rule_store_gate(app->context())));
+    ASSERT_TRUE(harbor::install_core(handle, bridge::make_rule_store_gate(app->context())));
     ASSERT_TRUE(handle.register_plugin(plugins::init_opener_plugin(true)));
 
     std::thread driver;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "gui_support.h"
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/platform/paths.h"
 #include "local_http_server.h"
@@ -141,7 +142,7 @@ class MenusAndPathsInAPage : public ::testing::Test {
     context.config.product_name = "Menus";
     auto app = std::make_shared<Application>(std::move(context), "e2e-call-key-000000", std::move(backend).value());
     ApplicationHandle handle(app);
-    ASSERT_TRUE(bridge::install_bridge(handle, std::make_shared<AllowAll>()));
+    ASSERT_TRUE(harbor::install_core(handle, std::make_shared<AllowAll>()));
 
     X11Probe x11;
     ASSERT_TRUE(x11.connected());

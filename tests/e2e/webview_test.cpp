@@ -11,7 +11,7 @@
 
 #include "gui_support.h"
 #include "harbor/platform/backend.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/log.h"
 #include "local_http_server.h"
 #include "x11_probe.h"

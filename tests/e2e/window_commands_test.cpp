@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "harbor/app/run.h"
 #include "harbor/acl/rule_store.h"
 #include "harbor/bridge/bridge.h"
 #include "local_http_server.h"
@@ -189,7 +190,7 @@ class WindowCommands : public ::testing::Test {
     context.config.identifier = "com.quorvane.e2e";
     auto app = std::make_shared<Application>(std::move(context), "e2e-call-key-000000", std::move(backend).value());
     ApplicationHandle handle(app);
-    ASSERT_TRUE(bridge::install_bridge(handle, std::make_shared<E2eGate>()));
+    ASSERT_TRUE(harbor::install_core(handle, std::make_shared<E2eGate>()));
     bridge::Bridge::of(handle).register_module("probe", [&probe](bridge::Invoke& invoke) {
       if (invoke.command == "clicked") {
         ++s->clicks;

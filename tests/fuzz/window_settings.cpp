@@ -1,5 +1,5 @@
 // The window settings of a configuration or of a page's window-creating call.
-#include "harbor/runtime/window_settings.h"
+#include "harbor/shared/window_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const harbor::JsonValue options =

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/platform/os.h"

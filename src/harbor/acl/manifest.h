@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 
 namespace harbor::acl {
 

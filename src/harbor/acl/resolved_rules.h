@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harbor/acl/origin_pattern.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/glob.h"
 
 namespace harbor::acl {

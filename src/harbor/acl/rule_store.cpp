@@ -46,6 +46,23 @@ std::optional<std::vector<CommandGrant>> AccessRuleStore::resolve_command_access
                                                                                  std::string_view webview_label,
                                                                                  const ExecutionOrigin& origin) const {
   std::lock_guard lock(m_lock);
+  return decide_locked(key, window_label, webview_label, origin);
+}
+
+CommandAccess AccessRuleStore::resolve_command_access(std::string_view key, const WindowLabelReader& read_window_label,
+                                                      std::string_view webview_label,
+                                                      const ExecutionOrigin& origin) const {
+  std::lock_guard lock(m_lock);
+  CommandAccess access;
+  access.window_label = read_window_label();
+  access.grants = decide_locked(key, access.window_label, webview_label, origin);
+  return access;
+}
+
+std::optional<std::vector<CommandGrant>> AccessRuleStore::decide_locked(std::string_view key,
+                                                                        std::string_view window_label,
+                                                                        std::string_view webview_label,
+                                                                        const ExecutionOrigin& origin) const {
   if (auto denied = m_denied.find(key); denied != m_denied.end()) {
     for (const CommandGrant& grant : denied->second) {
       bool everywhere = grant.windows.empty() && grant.webviews.empty();
@@ -75,7 +92,8 @@ bool AccessRuleStore::has_app_manifest() const {
 Result<const CollectedScope*> AccessRuleStore::cached_scope(ScopeCacheSlot& slot, const CommandScopeValues& values,
                                                             std::string_view entry_type,
                                                             const ScopeEntryDecoder* decode) {
-  if (auto hit = slot.find(entry_type); hit != slot.end()) return &hit->second;
+  auto& lists = decode == nullptr ? slot.raw : slot.decoded;
+  if (auto hit = lists.find(entry_type); hit != lists.end()) return &hit->second;
   CollectedScope decoded;
   auto decode_into = [&](const std::vector<JsonValue>& from, std::vector<JsonValue>& into) -> Result<void> {
     into.reserve(from.size());
@@ -92,7 +110,7 @@ Result<const CollectedScope*> AccessRuleStore::cached_scope(ScopeCacheSlot& slot
   };
   if (Result<void> r = decode_into(values.allow, decoded.allow); !r) return r.take_error();
   if (Result<void> r = decode_into(values.deny, decoded.deny); !r) return r.take_error();
-  auto stored = slot.emplace(std::string(entry_type), std::move(decoded)).first;
+  auto stored = lists.emplace(std::string(entry_type), std::move(decoded)).first;
   return &stored->second;
 }
 

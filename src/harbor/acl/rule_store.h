@@ -13,7 +13,7 @@
 
 #include "harbor/acl/manifest.h"
 #include "harbor/acl/resolved_rules.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 #include "harbor/support/url.h"
 
@@ -33,6 +33,15 @@ struct CollectedScope {
   std::vector<JsonValue> deny;
 };
 
+/// Reads the calling window's label under that window's own lock.
+using WindowLabelReader = std::function<std::string()>;
+
+/// A decision together with the window label it was made for.
+struct CommandAccess {
+  std::string window_label;
+  std::optional<std::vector<CommandGrant>> grants;  // nothing: the call is not allowed
+};
+
 /// Turns one scope entry into the command's entry type; an error's text fails the call.
 using ScopeEntryDecoder = std::function<Result<JsonValue>(const JsonValue& entry)>;
 
@@ -48,12 +57,19 @@ class AccessRuleStore {
   std::optional<std::vector<CommandGrant>> resolve_command_access(std::string_view key, std::string_view window_label,
                                                                   std::string_view webview_label,
                                                                   const ExecutionOrigin& origin) const;
+  /// The same decision, with the window label read at decision time: the store's lock is
+  /// taken first, then `read_window_label` takes the window's, so a label that changes
+  /// cannot be decided on in its old form.
+  CommandAccess resolve_command_access(std::string_view key, const WindowLabelReader& read_window_label,
+                                       std::string_view webview_label, const ExecutionOrigin& origin) const;
 
   bool has_app_manifest() const;
 
   /// The command scope of the matching grants, in grant order. Entries stay JSON values;
-  /// the overload with a decoder checks or converts each one. Decoded lists are cached per
-  /// scope id and `entry_type`, so one entry type must always use the same decoder.
+  /// the overload with a decoder checks or converts each one. Lists are cached per scope id,
+  /// `entry_type` and whether a decoder ran, so a collection without a decoder never serves
+  /// its unchecked entries to one with a decoder; one entry type must always use the same
+  /// decoder.
   Result<CollectedScope> collect_command_scope(const std::vector<CommandGrant>& grants,
                                                std::string_view entry_type) const;
   Result<CollectedScope> collect_command_scope(const std::vector<CommandGrant>& grants, std::string_view entry_type,
@@ -72,8 +88,16 @@ class AccessRuleStore {
   const GlobalScopeTable& global_scope_table() const { return m_global_scopes; }
 
  private:
-  // Decoded lists of one scope, per entry type.
-  using ScopeCacheSlot = std::map<std::string, CollectedScope, std::less<>>;
+  // The lists of one scope, per entry type: as stored, and as a decoder gave them.
+  struct ScopeCacheSlot {
+    std::map<std::string, CollectedScope, std::less<>> raw;
+    std::map<std::string, CollectedScope, std::less<>> decoded;
+  };
+
+  // The decision itself; the caller holds m_lock.
+  std::optional<std::vector<CommandGrant>> decide_locked(std::string_view key, std::string_view window_label,
+                                                         std::string_view webview_label,
+                                                         const ExecutionOrigin& origin) const;
 
   static Result<const CollectedScope*> cached_scope(ScopeCacheSlot& slot, const CommandScopeValues& values,
                                                     std::string_view entry_type, const ScopeEntryDecoder* decode);

@@ -7,10 +7,8 @@
 #include "harbor/bridge/names.h"
 #include "harbor/bridge/page_scripts.h"
 #include "harbor/bridge/request.h"
-#include "harbor/events/listeners.h"
-#include "harbor/modules/core_modules.h"
+#include "harbor/bridge/texts.h"
 #include "harbor/platform/protocol_address.h"
-#include "harbor/runtime/resource_table.h"
 
 namespace harbor::bridge {
 
@@ -35,6 +33,16 @@ std::optional<CommandHandler> Bridge::module(const std::string& name) const {
   auto it = m_modules.find(name);
   if (it == m_modules.end()) return std::nullopt;
   return it->second;
+}
+
+void Bridge::add_module_script(std::string script) {
+  std::lock_guard lock(m_lock);
+  m_module_scripts.push_back(std::move(script));
+}
+
+std::vector<std::string> Bridge::module_scripts() const {
+  std::lock_guard lock(m_lock);
+  return m_module_scripts;
 }
 
 std::optional<CommandHandler> Bridge::app_handler() const {
@@ -81,7 +89,7 @@ void evaluate_in_webview_checked(const ApplicationHandle& app, const std::string
                                  platform::WebView::ScriptOutcome done) {
   auto run = [app, webview, script = std::move(script), done = std::move(done)]() mutable {
     if (auto* view = find_webview(app, webview)) view->evaluate_script_checked(script, std::move(done));
-    else done(std::string("webview not found"));
+    else done(std::string(texts::kWebviewNotFound));
   };
   if (Bridge::of(app).on_loop_thread()) return run();
   app.post(std::move(run));
@@ -122,7 +130,7 @@ void report_wrong_call_key() {
 
 void run_handler(const CommandHandler& handler, Invoke& invoke, const std::string& not_found) {
   try {
-    if (!handler(invoke)) invoke.reject("Command " + not_found + " not found");
+    if (!handler(invoke)) invoke.reject(texts::command_not_found(not_found));
   } catch (const std::exception& e) {
     // A handler that throws still answers once; the first answer wins if it gave one.
     invoke.reject(e.what());
@@ -140,19 +148,22 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
   // holds its own requests before they get here.)
   if (!same_key(request.call_key, bridge.call_key())) return report_wrong_call_key();
 
-  std::string window_label;
-  if (auto window = app.get_window(webview)) {
+  // The label is read inside the decision: the gate's lock first, then the window's.
+  const std::shared_ptr<Window> window = app.get_window(webview);
+  auto read_window_label = [&window]() -> std::string {
+    if (!window) return {};
     std::lock_guard lock(window->lock());
-    window_label = window->label();
-  }
-  AccessDecision decision = bridge.gate().decide(request.command_key, window_label, webview, origin);
+    return window->label();
+  };
+  AccessDecision decision = bridge.gate().decide_reading_label(request.command_key, read_window_label, webview, origin);
+  std::string window_label = std::move(decision.window_label);
 
   SplitKey split = split_key(request.command_key);
   auto resolver = std::make_shared<CommandResolver>(request.command_key, request.callback, request.error,
                                                     std::move(responder));
   const bool channel_fetch = request.command_key == kChannelFetchKey;
   if (!decision.grants && !channel_fetch && (split.has_module || decision.has_app_manifest || !origin.local)) {
-    resolver->reject("Command " + request.command_key + " not allowed by ACL");
+    resolver->reject(texts::not_allowed_by_acl(request.command_key));
     return;
   }
 
@@ -168,10 +179,10 @@ void dispatch_bridge_request(const ApplicationHandle& app, const std::string& we
                 resolver};
   if (split.has_module) {
     if (auto handler = bridge.module(split.module)) run_handler(*handler, invoke, split.command);
-    else resolver->reject("plugin " + split.module + " not found");
+    else resolver->reject(texts::plugin_not_found(split.module));
   } else {
     if (auto handler = bridge.app_handler()) run_handler(*handler, invoke, invoke.key);
-    else resolver->reject("Command " + invoke.key + " not found");
+    else resolver->reject(texts::command_not_found(invoke.key));
   }
 }
 
@@ -247,16 +258,6 @@ void serve_assets(const ApplicationHandle& app, platform::SchemeRequest request,
   respond(std::move(response));
 }
 
-// A closure the application keeps, holding it weakly; once the application is going away
-// it does nothing and gives what `otherwise` gives.
-template <typename Otherwise, typename Body>
-auto held_weakly(const ApplicationHandle& app, Otherwise otherwise, Body body) {
-  return [weak = app.weak(), otherwise = std::move(otherwise), body = std::move(body)](auto&&... args) {
-    if (auto strong = weak.lock()) return body(ApplicationHandle(std::move(strong)), std::forward<decltype(args)>(args)...);
-    return otherwise();
-  };
-}
-
 constexpr auto kNothing = [] {};
 
 }  // namespace
@@ -277,7 +278,7 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   options.init_scripts.emplace_back(page_scripts::init);
   options.init_scripts.push_back(std::move(combined));
   options.init_scripts.push_back(fill(page_scripts::transport, "__HARBOR_CALL_KEY__", js_string(Bridge::of(app).call_key())));
-  options.init_scripts.push_back(modules::path_page_script());
+  for (auto& script : Bridge::of(app).module_scripts()) options.init_scripts.push_back(std::move(script));
   options.init_scripts.emplace_back(page_scripts::grip);
   for (const auto& script : app.app().plugin_page_scripts()) options.init_scripts.push_back(script);
 
@@ -299,45 +300,25 @@ platform::WebViewOptions make_webview_options(const ApplicationHandle& app, cons
   // Longer bodies are refused without being read.
   options.max_request_body = kMaxRequestSize;
 
-  // The application path "index.html" is the front-end location itself; other paths join it.
-  const auto* frontend = config.build.frontend_dist ? &config.build.frontend_dist->url : nullptr;
-  if (const auto* path = std::get_if<WindowUrl::AppPath>(&settings.url.value)) {
-    const std::string base = frontend ? frontend->href() : form.address(std::string(kAssetProtocol));
-    if (path->path == "index.html") {
-      options.initial_url = base;
-    } else {
-      auto joined = support::Url::parse(path->path, base);
-      options.initial_url = joined ? joined->href() : base + path->path;
-    }
+  // Without a front-end location the pages come from the asset protocol.
+  const auto& frontend = config.build.frontend_dist;
+  const std::string base = frontend ? frontend->url.href() : form.address(std::string(kAssetProtocol));
+  auto first = first_page_url(settings.url, base);
+  if (first) {
+    options.initial_url = std::move(first).value();
   } else {
-    options.initial_url = std::get<support::Url>(settings.url.value).href();
+    // A path that does not join is appended as it is: the window still opens.
+    options.initial_url = base + std::get<WindowUrl::AppPath>(settings.url.value).path;
   }
   return options;
 }
 
 Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate) {
   app.app().manage(std::make_shared<Bridge>(app.app().call_key(), std::move(gate)));
-  events::listener_table(app);
-  modules::register_core_modules(app);
   // The application keeps its hooks, so they hold it weakly.
   app.app().set_webview_options(
       held_weakly(app, [] { return platform::WebViewOptions{}; },
                   [](const ApplicationHandle& a, const WindowSettings& settings) { return make_webview_options(a, settings); }));
-  // A page that listens for the close request decides what happens; the close is cancelled.
-  app.app().set_close_requested_hook(held_weakly(app, [] { return true; }, [](const ApplicationHandle& a, const std::string& label) {
-    if (!events::listener_table(a).has_listener(label, events::kCloseRequestedEvent)) return true;
-    (void)events::emit_event_to_webview(a, label, std::string(events::kCloseRequestedEvent), JsonValue(nullptr));
-    return false;
-  }));
-  // A closed web view's listeners, unfetched channel data and resources go with it; the
-  // other pages hear of it.
-  app.app().set_window_destroyed_hook(held_weakly(app, kNothing, [](const ApplicationHandle& a, const std::string& label) {
-    events::listener_table(a).forget(label);
-    Bridge::of(a).forget_page(label);
-    forget_resource_table(a, label);
-    (void)events::emit_event_to(a, JsonValue{{"kind", "WebviewWindow"}, {"label", label}},
-                                std::string(events::kDestroyedEvent), JsonValue(nullptr));
-  }));
   return {};
 }
 

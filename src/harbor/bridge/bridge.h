@@ -22,6 +22,7 @@ namespace harbor::bridge {
 struct AccessDecision {
   std::shared_ptr<const std::vector<acl::CommandGrant>> grants;  // null: no grant matched
   bool has_app_manifest = false;
+  std::string window_label;  // the label the decision was made for
 };
 
 /// The origin classification and access decision the dispatch asks for every call.
@@ -31,6 +32,16 @@ class AccessGate {
   virtual acl::ExecutionOrigin classify(const support::Url& page) const = 0;
   virtual AccessDecision decide(std::string_view key, std::string_view window_label, std::string_view webview_label,
                                 const acl::ExecutionOrigin& origin) const = 0;
+  /// The decision with the window label read at decision time. A gate with a lock of its
+  /// own reads the label under it; this one just reads it first.
+  virtual AccessDecision decide_reading_label(std::string_view key, const acl::WindowLabelReader& read_window_label,
+                                              std::string_view webview_label,
+                                              const acl::ExecutionOrigin& origin) const {
+    std::string label = read_window_label();
+    AccessDecision decision = decide(key, label, webview_label, origin);
+    decision.window_label = std::move(label);
+    return decision;
+  }
 };
 
 /// The gate of the application's AccessRuleStore and front-end location.
@@ -50,6 +61,10 @@ class Bridge {
   void register_module(std::string name, CommandHandler handler);
   /// Handler of keys without "plugin:"; none in this program.
   void set_app_handler(CommandHandler handler);
+  /// A module's page script, run in every page after the bridge's own and before the drag
+  /// region's and the plugins' (for windows made from now on).
+  void add_module_script(std::string script);
+  std::vector<std::string> module_scripts() const;
 
   const CallKey& call_key() const { return m_call_key; }
   const AccessGate& gate() const { return *m_gate; }
@@ -74,11 +89,12 @@ class Bridge {
   mutable std::mutex m_lock;
   std::map<std::string, CommandHandler, std::less<>> m_modules;
   std::optional<CommandHandler> m_app_handler;
+  std::vector<std::string> m_module_scripts;
   std::map<std::string, std::vector<std::function<void()>>, std::less<>> m_held;
 };
 
-/// Creates the bridge state, registers the core modules and the channel-fetch command,
-/// installs the web-view options of every window and the close-requested hook.
+/// Creates the bridge state and installs the web-view options of every window. The
+/// modules and the window-event hooks come from harbor/app (install_core).
 Result<void> install_bridge(ApplicationHandle& app, std::shared_ptr<AccessGate> gate);
 
 /// The web-view options of one window: the page scripts in order, the "ipc" and asset

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "harbor/platform/webview.h"
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/url.h"
 
 namespace harbor::bridge {

@@ -5,6 +5,7 @@
 #include "harbor/bridge/answer.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
+#include "harbor/bridge/texts.h"
 
 namespace harbor::bridge {
 
@@ -134,9 +135,9 @@ Result<BridgeBody> fetch_channel_data(ChannelDataQueue& queue, const std::string
   if (!header) return make_error("missing channel id header");
   std::uint32_t id = 0;
   auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), id);
-  if (header->empty() || ec != std::errc{} || end != header->data() + header->size()) return make_error("data not found");
+  if (header->empty() || ec != std::errc{} || end != header->data() + header->size()) return make_error(std::string(texts::kChannelDataNotFound));
   auto body = queue.take(webview, id);
-  if (!body) return make_error("data not found");
+  if (!body) return make_error(std::string(texts::kChannelDataNotFound));
   return std::move(*body);
 }
 

@@ -2,6 +2,7 @@
 
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/channel.h"
+#include "harbor/bridge/texts.h"
 
 namespace harbor::bridge {
 
@@ -41,7 +42,7 @@ std::optional<Bytes> byte_array(const JsonValue& value) {
 }
 
 Error Invoke::invalid_arg(std::string_view name, std::string_view reason) const {
-  return make_error("invalid args `" + std::string(name) + "` for command `" + command + "`: " + std::string(reason));
+  return make_error(texts::invalid_args(name, command, reason));
 }
 
 Result<const JsonValue&> Invoke::arg(std::string_view name) const {
@@ -51,7 +52,7 @@ Result<const JsonValue&> Invoke::arg(std::string_view name) const {
   } else if (!body.is_raw() && !body.json().is_null()) {
     return invalid_arg(name, "invalid type: " + json_type_name(body.json()) + ", expected a map of arguments");
   }
-  return make_error("command " + command + " missing required key " + std::string(name));
+  return make_error(texts::missing_required_key(command, name));
 }
 
 const JsonValue* Invoke::optional_arg(std::string_view name) const {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 
 namespace harbor::bridge {

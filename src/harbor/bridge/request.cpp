@@ -6,6 +6,8 @@
 #include "harbor/bridge/command.h"
 #include "harbor/bridge/json_decode.h"
 #include "harbor/bridge/names.h"
+#include "harbor/support/percent.h"
+#include "harbor/support/utf.h"
 
 namespace harbor::bridge {
 
@@ -107,60 +109,7 @@ Result<CallbackId> callback_header(const platform::HeaderList& headers, std::str
   return *id;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Second-byte ranges that rule out overlong forms, surrogates and values past U+10FFFF.
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-    std::size_t good = 1;
-    while (good < len && i + good < bytes.size()) {
-      auto c = static_cast<unsigned char>(bytes[i + good]);
-      if (good == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) break;
-      ++good;
-    }
-    if (good == len) out.append(bytes.substr(i, len));
-    else out += kReplacement;  // a maximal invalid prefix becomes one replacement
-    i += good;
-  }
-  return out;
-}
 
 std::string command_key_from_url(std::string_view url) {
   std::string_view rest = url;
@@ -171,7 +120,7 @@ std::string command_key_from_url(std::string_view url) {
   }
   rest = rest.substr(0, rest.find_first_of("?#"));
   if (rest.starts_with('/')) rest.remove_prefix(1);
-  return utf8_lossy(percent_decode(rest));
+  return support::utf8_scrub(support::percent_decode(rest));
 }
 
 Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& in) {

@@ -40,10 +40,7 @@ std::string request_too_large_text();
 std::string message_too_large_text();
 
 /// The command key of a custom-protocol address: the path without its leading "/",
-/// percent-decoded, read as UTF-8 with invalid sequences replaced.
+/// percent-decoded, read as UTF-8 with invalid sequences replaced (support::utf8_scrub).
 std::string command_key_from_url(std::string_view url);
-
-/// Replaces invalid UTF-8 sequences with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace harbor::bridge

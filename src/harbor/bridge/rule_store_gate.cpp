@@ -25,14 +25,25 @@ class RuleStoreGate final : public AccessGate {
                         const acl::ExecutionOrigin& origin) const override {
     // Without a store nothing is granted.
     if (!m_store) return {};
-    AccessDecision decision;
-    if (auto grants = m_store->resolve_command_access(key, window_label, webview_label, origin))
-      decision.grants = std::make_shared<const std::vector<acl::CommandGrant>>(std::move(*grants));
-    decision.has_app_manifest = m_store->has_app_manifest();
-    return decision;
+    return decision_of({std::string(window_label), m_store->resolve_command_access(key, window_label, webview_label, origin)});
+  }
+
+  AccessDecision decide_reading_label(std::string_view key, const acl::WindowLabelReader& read_window_label,
+                                      std::string_view webview_label, const acl::ExecutionOrigin& origin) const override {
+    if (!m_store) return AccessGate::decide_reading_label(key, read_window_label, webview_label, origin);
+    return decision_of(m_store->resolve_command_access(key, read_window_label, webview_label, origin));
   }
 
  private:
+  AccessDecision decision_of(acl::CommandAccess access) const {
+    AccessDecision decision;
+    if (access.grants)
+      decision.grants = std::make_shared<const std::vector<acl::CommandGrant>>(std::move(*access.grants));
+    decision.has_app_manifest = m_store->has_app_manifest();
+    decision.window_label = std::move(access.window_label);
+    return decision;
+  }
+
   std::shared_ptr<acl::AccessRuleStore> m_store;
   acl::OriginContext m_origins;
 };

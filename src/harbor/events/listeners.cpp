@@ -7,6 +7,8 @@
 #include "harbor/bridge/answer.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
+#include "harbor/bridge/texts.h"
+#include "harbor/support/utf.h"
 
 namespace harbor::events {
 
@@ -27,27 +29,6 @@ bool is_alphanumeric(char32_t c) {
   auto after = std::upper_bound(std::begin(kAlphanumeric), std::end(kAlphanumeric), c,
                                 [](char32_t value, const CodePointRange& r) { return value < r.first; });
   return after != std::begin(kAlphanumeric) && c <= std::prev(after)->last;
-}
-
-// Decodes one UTF-8 sequence; invalid input yields 0xFFFF, which the rule refuses.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > text.size()) {
-    ++i;
-    return 0xFFFF;
-  }
-  char32_t c = len == 1 ? b : b & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k) {
-    auto cont = static_cast<unsigned char>(text[i + k]);
-    if ((cont & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFF;
-    }
-    c = (c << 6) | (cont & 0x3F);
-  }
-  i += len;
-  return c;
 }
 
 std::atomic<std::uint32_t> g_listener_ids{0};
@@ -79,10 +60,13 @@ Result<void> deliver(const ApplicationHandle& app, const std::string& event, con
 }  // namespace
 
 Result<void> check_event_name(std::string_view name) {
+  // Ill-formed UTF-8 is refused by the strict decoder the bridge decodes with as well.
   for (std::size_t i = 0; i < name.size();) {
-    char32_t c = next_code_point(name, i);
-    if (is_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_') continue;
-    return make_error("only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name));
+    const support::Utf8Step step = support::decode_utf8_at(name, i);
+    i += step.length;
+    const char32_t c = step.value.value_or(0);
+    if (step.value && (is_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_')) continue;
+    return make_error(bridge::texts::illegal_event_name(name));
   }
   return {};
 }
@@ -161,7 +145,7 @@ void listen(const ApplicationHandle& app, const std::string& webview, const std:
   if (auto r = check_event_name(event); !r) return done(r.take_error());
   auto parsed = parse_target(target);
   if (!parsed) return done(parsed.take_error());
-  if (!bridge::find_webview(app, webview)) return done(make_error("webview not found"));
+  if (!bridge::find_webview(app, webview)) return done(make_error(std::string(bridge::texts::kWebviewNotFound)));
   const std::uint32_t id = next_listener_id();
   JsonValue entry{{"target", *parsed}, {"handlerId", handler}};
   const std::string event_literal = bridge::single_quoted(event);

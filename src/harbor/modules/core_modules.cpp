@@ -1,29 +1,38 @@
 #include "harbor/modules/core_modules.h"
 
+#include <array>
+
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
 
 namespace harbor::modules {
 
-void register_core_modules(ApplicationHandle& app) {
-  auto& bridge = bridge::Bridge::of(app);
-  bridge.register_module("app", handle_app_command);
-  bridge.register_module("event", handle_event_command);
-  bridge.register_module("image", handle_image_command);
-  bridge.register_module("menu", handle_menu_command);
-  bridge.register_module("path", handle_path_command);
-  bridge.register_module("resources", handle_resources_command);
-  bridge.register_module("window", handle_window_command);
-  bridge.register_module("webview", handle_webview_command);
-  bridge.register_module(std::string(bridge::kChannelStoreModule), handle_channel_store_command);
+namespace {
+
+constexpr std::array kCoreModules{
+    CommandModule{"app", app_commands},
+    CommandModule{"event", event_commands},
+    CommandModule{"image", image_commands},
+    CommandModule{"menu", menu_commands},
+    CommandModule{"path", path_commands},
+    CommandModule{"resources", resources_commands},
+    CommandModule{"window", window_commands},
+    CommandModule{"webview", webview_commands},
+};
+
+void register_table(bridge::Bridge& bridge, std::string_view name, std::span<const CommandEntry> table) {
+  bridge.register_module(std::string(name), [table](bridge::Invoke& invoke) { return dispatch_command(table, invoke); });
 }
 
-bool handle_channel_store_command(bridge::Invoke& invoke) {
-  if (invoke.command != "fetch") return false;
-  auto body = bridge::fetch_channel_data(bridge::Bridge::of(invoke.app).channel_data(), invoke.webview_label, invoke.headers);
-  if (body) invoke.resolve(std::move(body).value());
-  else invoke.reject(body.error().message);
-  return true;
+}  // namespace
+
+std::span<const CommandModule> core_command_modules() { return kCoreModules; }
+
+void register_core_modules(ApplicationHandle& app) {
+  auto& bridge = bridge::Bridge::of(app);
+  for (const auto& module : kCoreModules) register_table(bridge, module.name, module.commands());
+  register_table(bridge, bridge::kChannelStoreModule, channel_store_commands());
+  bridge.add_module_script(path_page_script());
 }
 
 }  // namespace harbor::modules

@@ -51,16 +51,15 @@ Result<JsonValue> emit(const bridge::Invoke& invoke, bool to_target) {
   return JsonValue(nullptr);
 }
 
+constexpr CommandEntry kCommands[] = {
+    {"listen", [](bridge::Invoke& invoke) { listen(invoke); }},
+    {"unlisten", [](bridge::Invoke& invoke) { invoke.answer(unlisten(invoke)); }},
+    {"emit", [](bridge::Invoke& invoke) { invoke.answer(emit(invoke, false)); }},
+    {"emit_to", [](bridge::Invoke& invoke) { invoke.answer(emit(invoke, true)); }},
+};
+
 }  // namespace
 
-bool handle_event_command(bridge::Invoke& invoke) {
-  const std::string& c = invoke.command;
-  if (c == "listen") listen(invoke);
-  else if (c == "unlisten") invoke.answer(unlisten(invoke));
-  else if (c == "emit") invoke.answer(emit(invoke, false));
-  else if (c == "emit_to") invoke.answer(emit(invoke, true));
-  else return false;
-  return true;
-}
+std::span<const CommandEntry> event_commands() { return kCommands; }
 
 }  // namespace harbor::modules

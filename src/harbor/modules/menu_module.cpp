@@ -11,7 +11,8 @@
 #include "harbor/bridge/channel.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/modules/core_modules.h"
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
+#include "harbor/bridge/texts.h"
 
 namespace harbor::modules {
 namespace {
@@ -111,9 +112,7 @@ JsonValue rid_id_kind(const MenuEntry& e) { return JsonValue::array({e.rid, e.id
 
 }  // namespace
 
-// The menus shown as window menu bars, and the application's menu. Outside the anonymous
-// namespace: managed state is found by its type index, which the mingw runtime does not
-// keep stable for types without linkage.
+// The menus shown as window menu bars, and the application's menu.
 struct MenuState {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<MenuEntry>> window_menus;
@@ -190,7 +189,7 @@ platform::MenuActivated on_activate(const ApplicationHandle& app, const std::str
 
 Result<void> show_as_window_menu(const ApplicationHandle& app, const std::string& label, const std::shared_ptr<MenuEntry>& menu) {
   auto window = app.get_window(label);
-  if (!window || !window->native()) return make_error("window not found");
+  if (!window || !window->native()) return make_error(std::string(bridge::texts::kWindowNotFound));
   if (!menu) return window->native()->set_menu(std::nullopt, nullptr);
   std::vector<MenuNode> bar;
   TokenMap tokens;
@@ -602,7 +601,7 @@ Result<std::shared_ptr<Window>> window_arg(const bridge::Invoke& invoke) {
   if (label && !label->is_string())
     return invoke.invalid_arg("window", "invalid type: " + bridge::json_type_name(*label) + ", expected a string");
   auto window = invoke.app.get_window(label ? label->get<std::string>() : invoke.window_label);
-  if (!window || !window->native()) return make_error("window not found");
+  if (!window || !window->native()) return make_error(std::string(bridge::texts::kWindowNotFound));
   return window;
 }
 
@@ -829,6 +828,5 @@ constexpr CommandEntry kMenuCommands[] = {
 
 std::span<const CommandEntry> menu_commands() { return kMenuCommands; }
 
-bool handle_menu_command(bridge::Invoke& invoke) { return dispatch_command(menu_commands(), invoke); }
 
 }  // namespace harbor::modules

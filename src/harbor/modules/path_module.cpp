@@ -140,7 +140,6 @@ constexpr CommandEntry kPathCommands[] = {
 
 std::span<const CommandEntry> path_commands() { return kPathCommands; }
 
-bool handle_path_command(bridge::Invoke& invoke) { return dispatch_command(path_commands(), invoke); }
 
 std::string path_page_script() {
   const auto quoted = [](char c) { return c == '\\' ? std::string("'\\\\'") : "'" + std::string(1, c) + "'"; };

@@ -1,5 +1,6 @@
 // The web-view module: the pages ask for the web views and for the rectangle of one. Each
 // window of this framework holds one web view under the window's own label, filling it.
+#include "harbor/bridge/texts.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/modules/core_modules.h"
 #include "harbor/modules/window_common.h"
@@ -7,7 +8,7 @@
 namespace harbor::modules {
 namespace {
 
-constexpr std::string_view kWebviewNotFound = "webview not found";
+using bridge::texts::kWebviewNotFound;
 
 // The web view's rectangle inside its window, through `shape`.
 template <AnswerJson (*shape)(const platform::PhysicalRect&)>
@@ -67,6 +68,5 @@ constexpr CommandEntry kWebviewCommands[] = {
 
 std::span<const CommandEntry> webview_commands() { return kWebviewCommands; }
 
-bool handle_webview_command(bridge::Invoke& invoke) { return dispatch_command(kWebviewCommands, invoke); }
 
 }  // namespace harbor::modules

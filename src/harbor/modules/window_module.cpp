@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "harbor/bridge/texts.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/modules/core_modules.h"
 #include "harbor/modules/window_common.h"
@@ -17,7 +18,7 @@ using platform::NativeWindow;
 using platform::WindowArea;
 using platform::WindowFlag;
 
-constexpr std::string_view kWindowNotFound = "window not found";
+using bridge::texts::kWindowNotFound;
 
 // Runs `query` on the named window and answers with its value.
 template <Result<AnswerJson> (*query)(NativeWindow&, const bridge::Invoke&)>
@@ -200,6 +201,5 @@ constexpr CommandEntry kWindowCommands[] = {
 
 std::span<const CommandEntry> window_commands() { return kWindowCommands; }
 
-bool handle_window_command(bridge::Invoke& invoke) { return dispatch_command(kWindowCommands, invoke); }
 
 }  // namespace harbor::modules

@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "harbor/runtime/config.h"
-#include "harbor/runtime/fatal.h"
 #include "harbor/platform/menu.h"
 #include "harbor/platform/single_instance.h"
 #include "harbor/platform/webview.h"
 #include "harbor/platform/window_ops.h"
+#include "harbor/shared/fatal.h"
+#include "harbor/shared/icon_image.h"
+#include "harbor/shared/window_settings.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "harbor/runtime/config.h"
+#include "harbor/shared/icon_image.h"
 
 namespace harbor::platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "harbor/runtime/config.h"
+#include "harbor/shared/icon_image.h"
 #include "harbor/support/accelerator.h"
 
 namespace harbor::platform {

@@ -1,5 +1,5 @@
 // Operating-system services below the window system: random source, threads, process.
-// Implemented once per backend (gtk/os_linux.cpp, win32/os_win32.cpp).
+// Implemented once per system (os/os_linux.cpp, os/os_win32.cpp), chosen by CMake.
 #pragma once
 
 #include <cstddef>

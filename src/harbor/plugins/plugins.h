@@ -30,6 +30,7 @@ PluginDescriptor init_process_plugin();
 
 namespace harbor::modules {
 struct CommandEntry;
+struct CommandModule;
 }
 
 namespace harbor::plugins {
@@ -37,6 +38,10 @@ namespace harbor::plugins {
 /// The process plugin's commands: "exit" (argument "code", a signed 32-bit integer) and
 /// "restart"; each only asks the event loop to end and answers null.
 std::span<const modules::CommandEntry> process_commands();
+
+/// The plugins' command tables under the module words the pages use; the command-table test
+/// checks each against the access tables.
+std::span<const modules::CommandModule> plugin_command_modules();
 
 /// Hands a second start's arguments (program path first) to the deep-link plugin, which
 /// delivers a single link of a configured scheme to the pages; nothing when its state is absent.

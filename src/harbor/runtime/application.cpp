@@ -1,8 +1,7 @@
 #include "harbor/runtime/application.h"
 
-#include "harbor/bridge/bridge.h"
 #include "harbor/platform/os.h"
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "harbor/support/log.h"
 
 namespace harbor {
@@ -53,29 +52,23 @@ std::vector<std::string> Application::window_labels() const {
   return labels;
 }
 
-namespace {
-
-// The first page: the front-end location for "index.html", other paths joined to it,
-// an absolute URL as it is. Without a front-end location there is no first page.
-Result<std::string> first_page_url(const WindowUrl& url, const ApplicationConfig& config) {
+Result<std::string> first_page_url(const WindowUrl& url, std::string_view base) {
   if (const auto* absolute = std::get_if<support::Url>(&url.value)) return absolute->href();
   const auto& path = std::get<WindowUrl::AppPath>(url.value).path;
-  if (!config.build.frontend_dist) return std::string();
-  const support::Url& base = config.build.frontend_dist->url;
-  if (path == "index.html") return base.href();
-  auto joined = support::Url::parse(path, &base);
+  if (base.empty()) return std::string();
+  if (path == "index.html") return std::string(base);
+  auto joined = support::Url::parse(path, base);
   if (!joined) return make_error("invalid application path `" + path + "`: " + joined.error().message);
   return joined->href();
 }
 
-}  // namespace
-
 Result<std::shared_ptr<Window>> Application::create_window(const WindowSettings& settings) {
-  // prepare_window_record: a label names one window only.
+  // A label names one window only.
   if (m_windows.count(settings.label)) return make_error("a window with label `" + settings.label + "` already exists");
   platform::WebViewOptions webview = m_webview_options(settings);
   if (webview.initial_url.empty()) {
-    auto first = first_page_url(settings.url, m_context.config);
+    const auto& frontend = m_context.config.build.frontend_dist;
+    auto first = first_page_url(settings.url, frontend ? frontend->url.href() : std::string());
     if (!first) return first.take_error();
     webview.initial_url = std::move(first).value();
   }
@@ -151,11 +144,6 @@ void restart_process(const ApplicationHandle& app) {
 
 namespace {
 
-// The page bridge with its core modules and the channel-fetch command.
-Result<void> register_core_modules(ApplicationHandle& handle) {
-  return bridge::install_bridge(handle, bridge::make_rule_store_gate(handle.context()));
-}
-
 Result<void> initialise_plugins(ApplicationHandle& handle, std::vector<PluginDescriptor> plugins) {
   for (auto& plugin : plugins)
     if (auto r = handle.register_plugin(std::move(plugin)); !r) return r;
@@ -178,25 +166,17 @@ void setup_application(ApplicationHandle& handle, SetupCallback& setup) {
 
 }  // namespace
 
-Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend, std::optional<ApplicationHandle>* handle_out) {
+Result<int> run_application_with(ApplicationBuilder builder, ApplicationContext context,
+                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core,
+                                 std::optional<ApplicationHandle>* handle_out) {
   auto setup = builder.take_setup_hook();
   auto app = std::make_shared<Application>(std::move(context), builder.call_key(), std::move(backend));
   ApplicationHandle handle(app);
   if (handle_out) handle_out->emplace(handle);
-  if (auto r = register_core_modules(handle); !r) return r.take_error();
+  if (install_core)
+    if (auto r = install_core(handle); !r) return r.take_error();
   if (auto r = initialise_plugins(handle, builder.take_plugins()); !r) return r.take_error();
   return app->backend().run([&] { setup_application(handle, setup); });
-}
-
-Result<void> run_application(ApplicationBuilder builder, ApplicationContext context) {
-  auto backend = platform::make_backend();
-  if (!backend) return backend.take_error();
-  std::optional<ApplicationHandle> handle;
-  auto code = run_application_loop(std::move(builder), std::move(context), std::move(backend).value(), &handle);
-  if (!code) return code.take_error();
-  on_exit_event(*handle);
-  platform::exit_process(*code);
 }
 
 }  // namespace harbor

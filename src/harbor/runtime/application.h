@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "harbor/platform/backend.h"
@@ -124,7 +125,9 @@ class Application {
   };
 
   mutable std::mutex m_state_lock;
-  std::map<std::type_index, std::shared_ptr<void>> m_state;
+  // Hashed, not ordered: the mingw runtime's type_info::before is no strict order once a
+  // type without linkage meets a named one, so an ordered map would lose values.
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_state;
   bool m_setup_done = false;
 
   std::mutex m_cleanup_lock;
@@ -163,6 +166,22 @@ class ApplicationHandle {
   std::shared_ptr<Application> m_app;
 };
 
+/// A closure the application keeps, holding it weakly (a handle there would keep the
+/// application alive through itself); once the application is going away it does nothing
+/// and gives what `otherwise` gives.
+template <typename Otherwise, typename Body>
+auto held_weakly(const ApplicationHandle& app, Otherwise otherwise, Body body) {
+  return [weak = app.weak(), otherwise = std::move(otherwise), body = std::move(body)](auto&&... args) {
+    if (auto strong = weak.lock()) return body(ApplicationHandle(std::move(strong)), std::forward<decltype(args)>(args)...);
+    return otherwise();
+  };
+}
+
+/// A window's first page: an absolute address as it is; of an application path,
+/// "index.html" is `base` itself and other paths are joined to it. `base` is the front-end
+/// location (empty: none, and then no first page).
+Result<std::string> first_page_url(const WindowUrl& url, std::string_view base);
+
 /// The exit request of a restart; only seen inside the process, which then ends with 0.
 inline constexpr int kRestartExitCode = 2147483647;
 
@@ -172,15 +191,16 @@ void on_exit_event(const ApplicationHandle& app);
 /// path, then ends this process with 0 whether or not the start worked.
 [[noreturn]] void restart_process(const ApplicationHandle& app);
 
-/// Builds the application on `backend` and runs its event loop; returns the loop's exit
-/// code. A failure before the loop starts is returned; a fatal stop in the loop unwinds.
-/// `handle_out`, when given, receives the application's handle once it exists.
-Result<int> run_application_loop(ApplicationBuilder builder, ApplicationContext context,
-                                 std::unique_ptr<platform::Backend> backend,
-                                 std::optional<ApplicationHandle>* handle_out = nullptr);
+/// What every application carries before its plugins; harbor/app supplies it (the bridge,
+/// the core modules and the window-event hooks).
+using CoreInstaller = std::function<Result<void>(ApplicationHandle&)>;
 
-/// The framework's run: builds on this build's backend, runs the event loop and ends the
-/// process with its exit code. Returns only when building fails.
-Result<void> run_application(ApplicationBuilder builder, ApplicationContext context);
+/// Builds the application on `backend` (`install_core`, then the builder's plugins) and
+/// runs its event loop; returns the loop's exit code. A failure before the loop starts is
+/// returned; a fatal stop in the loop unwinds. The framework's run is run_application
+/// (harbor/app/run.h).
+Result<int> run_application_with(ApplicationBuilder builder, ApplicationContext context,
+                                 std::unique_ptr<platform::Backend> backend, const CoreInstaller& install_core,
+                                 std::optional<ApplicationHandle>* handle_out = nullptr);
 
 }  // namespace harbor

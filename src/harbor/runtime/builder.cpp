@@ -4,7 +4,7 @@
 #include <array>
 
 #include "harbor/platform/os.h"
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "harbor/support/z85.h"
 
 namespace harbor {

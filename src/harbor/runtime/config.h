@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "harbor/runtime/json.h"
-#include "harbor/runtime/window_settings.h"
+#include "harbor/shared/icon_image.h"
+#include "harbor/shared/json.h"
+#include "harbor/shared/window_settings.h"
 #include "harbor/support/semver.h"
 #include "harbor/support/url.h"
 
@@ -130,14 +131,6 @@ struct PackageDescription {
   std::string description;
   std::string crate_name;
   friend bool operator==(const PackageDescription&, const PackageDescription&) = default;
-};
-
-/// RGBA pixels, rows top to bottom.
-struct IconImage {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const IconImage&, const IconImage&) = default;
 };
 
 /// The front-end files compiled into the program. This program ships none.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 
 namespace harbor {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 
 namespace harbor {

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "harbor/platform/os.h"
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "harbor/support/result.h"
 
 namespace harbor {

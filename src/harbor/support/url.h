@@ -80,7 +80,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 /// Domain to ASCII (UTS #46, as the URL Standard calls it). Error on failure.
 /// ASCII labels only lowercase; the others go to the system's IDNA library (libidn2 on
 /// Linux, IdnToAscii on Windows), whose answers for unusual labels differ: see
-/// tests/unit/url/README.md. `be_strict` adds the STD3, hyphen and DNS-length rules.
+/// tests/unit/support/url/README.md. `be_strict` adds the STD3, hyphen and DNS-length rules.
 Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
 }  // namespace harbor::support

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "harbor/platform/idna.h"
+#include "harbor/support/idna.h"
 #include "harbor/support/url.h"
 #include "harbor/support/url_code_points.h"
 #include "harbor/support/utf.h"

@@ -5,59 +5,20 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The Encoding Standard's UTF-8 decoder. `emit` receives each scalar value; an
-// ill-formed byte is reprocessed after the U+FFFD of the subpart it ends.
+// Each scalar value to `emit`, each maximal ill-formed subpart as one U+FFFD, as the
+// Encoding Standard's UTF-8 decoder does.
 template <class Emit>
 void decode_utf8(std::string_view text, Emit&& emit) {
-  char32_t code_point = 0;
-  int needed = 0;
-  int seen = 0;
-  unsigned lower = 0x80;
-  unsigned upper = 0xBF;
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned byte = static_cast<unsigned char>(text[i]);
-    if (needed == 0) {
-      ++i;
-      if (byte <= 0x7F) {
-        emit(static_cast<char32_t>(byte));
-      } else if (byte >= 0xC2 && byte <= 0xDF) {
-        needed = 1;
-        code_point = byte & 0x1F;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        if (byte == 0xE0) lower = 0xA0;
-        if (byte == 0xED) upper = 0x9F;  // no encoded surrogates
-        needed = 2;
-        code_point = byte & 0x0F;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        if (byte == 0xF0) lower = 0x90;
-        if (byte == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
-        needed = 3;
-        code_point = byte & 0x07;
-      } else {
-        emit(kReplacement);
-      }
+    // ASCII runs skip the general step.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      emit(static_cast<char32_t>(text[i++]));
       continue;
     }
-    if (byte < lower || byte > upper) {
-      // The subpart ends before this byte; the byte starts afresh.
-      code_point = 0;
-      needed = seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      emit(kReplacement);
-      continue;
-    }
-    ++i;
-    lower = 0x80;
-    upper = 0xBF;
-    code_point = (code_point << 6) | (byte & 0x3F);
-    if (++seen == needed) {
-      emit(code_point);
-      code_point = 0;
-      needed = seen = 0;
-    }
+    const Utf8Step step = decode_utf8_at(text, i);
+    emit(step.value.value_or(kReplacement));
+    i += step.length;
   }
-  if (needed != 0) emit(kReplacement);
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -79,6 +40,51 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
+  const unsigned lead = static_cast<unsigned char>(text[at]);
+  if (lead <= 0x7F) return {lead, 1};
+  std::size_t needed = 0;
+  char32_t value = 0;
+  // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+  unsigned lower = 0x80;
+  unsigned upper = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
+    needed = 2;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
+    needed = 3;
+    value = lead & 0x07;
+  } else {
+    return {std::nullopt, 1};
+  }
+  std::size_t length = 1;
+  for (; length <= needed; ++length) {
+    if (at + length >= text.size()) return {std::nullopt, length};
+    const unsigned byte = static_cast<unsigned char>(text[at + length]);
+    if (byte < lower || byte > upper) return {std::nullopt, length};
+    lower = 0x80;
+    upper = 0xBF;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  return {value, length};
+}
+
+bool is_well_formed_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (!step.value) return false;
+    i += step.length;
+  }
+  return true;
+}
 
 bool is_ascii(std::string_view text) {
   unsigned char bits = 0;  // no early exit, so the loop vectorises

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "quorvane/context/access_table.h"
 #include "quorvane/context/build_settings.h"
 

@@ -1,7 +1,7 @@
 #include "quorvane/context/build_context.h"
 
 #include "harbor/platform/icon.h"
-#include "harbor/runtime/fatal.h"
+#include "harbor/shared/fatal.h"
 #include "quorvane/context/access_rules.h"
 #include "quorvane/context/build_settings.h"
 
@@ -55,7 +55,7 @@ harbor::PluginSettings plugin_settings() {
 harbor::ApplicationContext build_application_context(harbor::FrontendAssets assets) {
   harbor::ApplicationConfig config;
   config.product_name = "Quorvane";
-  config.version = "0.1.7";
+  config.version = build_settings::kVersion;
   config.identifier = "com.quorvane.app";
 
   config.app.windows.push_back(main_window());
@@ -74,7 +74,7 @@ harbor::ApplicationContext build_application_context(harbor::FrontendAssets asse
   context.default_window_icon = harbor::platform::load_default_window_icon();
 
   context.package.name = "Quorvane";
-  context.package.version = expect(harbor::support::parse_version("0.1.7"), "package version");
+  context.package.version = expect(harbor::support::parse_version(build_settings::kVersion), "package version");
   context.package.authors = "Quorvane Team";
   context.package.description = "Quorvane Desktop App";
   context.package.crate_name = "quorvane-desktop";

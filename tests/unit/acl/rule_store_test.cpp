@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -88,6 +90,29 @@ TEST(RuleStoreDecision, DeniedGrantLimitedToItsWindows) {
   EXPECT_FALSE(store.resolve_command_access("plugin:a|y", "main", "main", ExecutionOrigin{false, std::nullopt}));
 }
 
+// The label is read once, while the store's lock is held, and the decision is made for the
+// label read then: a second caller of the store waits until the reader has returned.
+TEST(RuleStoreDecision, ReadsTheWindowLabelUnderTheStoreLock) {
+  AccessRuleStore store({}, tagged_rules());
+  for (const auto& [label, allowed] : {std::pair{"main", true}, std::pair{"blocked", false}}) {
+    int reads = 0;
+    bool other_caller_waited = false;
+    std::future<bool> other_caller;
+    const WindowLabelReader read_label = [&]() -> std::string {
+      ++reads;
+      other_caller = std::async(std::launch::async, [&] { return store.has_app_manifest(); });
+      other_caller_waited = other_caller.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout;
+      return label;
+    };
+    const CommandAccess access = store.resolve_command_access("plugin:a|y", read_label, "main", ExecutionOrigin::make_local());
+    other_caller.get();
+    EXPECT_EQ(reads, 1) << label;
+    EXPECT_TRUE(other_caller_waited) << "the label was read outside the store's lock";
+    EXPECT_EQ(access.window_label, label);
+    EXPECT_EQ(access.grants.has_value(), allowed) << label;
+  }
+}
+
 ResolvedAccessRules scoped_rules() {
   ResolvedAccessRules rules;
   insert_command_scope(rules.command_scope_table, 1,
@@ -151,6 +176,44 @@ TEST(RuleStoreScope, DecodesOncePerScopeAndEntryTypeAndCachesNoFailure) {
   auto raw = store.collect_command_scope(grants, "raw");
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(JsonValue(raw->allow), JsonValue::parse(R"([{"url":"one"},{"url":"two"}])"));
+}
+
+// A collection without a decoder caches the entries unchecked; a later one of the same
+// entry type with a decoder must still check them (and the other way round), for command
+// and global scopes alike.
+TEST(RuleStoreScope, UndecodedAndDecodedListsNeverServeEachOther) {
+  ScopeEntryDecoder refuse_bad = [](const JsonValue& entry) -> harbor::Result<JsonValue> {
+    const std::string url = entry.at("url");
+    if (url == "bad") return harbor::make_error("invalid url entry: " + url);
+    return JsonValue("decoded " + url);
+  };
+  ScopeEntryDecoder tag = [](const JsonValue& entry) -> harbor::Result<JsonValue> {
+    return JsonValue("decoded " + entry.at("url").get<std::string>());
+  };
+  std::vector<CommandGrant> grants{local_grant({}, {}, 1)};
+  {
+    AccessRuleStore store({}, scoped_rules());
+    ASSERT_TRUE(store.collect_command_scope(grants, "url").ok());
+    auto checked = store.collect_command_scope(grants, "url", refuse_bad);
+    ASSERT_FALSE(checked.ok()) << "the unchecked list was served to the decoding collection";
+    EXPECT_EQ(checked.error().message, "invalid url entry: bad");
+  }
+  {
+    AccessRuleStore store({}, scoped_rules());
+    auto decoded = store.collect_command_scope(grants, "url", tag);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(JsonValue(decoded->allow), JsonValue::parse(R"(["decoded one","decoded two"])"));
+    auto raw = store.collect_command_scope(grants, "url");
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(JsonValue(raw->allow), JsonValue::parse(R"([{"url":"one"},{"url":"two"}])"));
+  }
+  {
+    AccessRuleStore store({}, scoped_rules());
+    ASSERT_TRUE(store.collect_global_scope("opener", "url").ok());
+    auto decoded = store.collect_global_scope("opener", "url", tag);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(JsonValue(decoded->allow), JsonValue::parse(R"(["decoded global"])"));
+  }
 }
 
 TEST(RuleStoreScope, ConcurrentCollectorsDecodeEachEntryOnce) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "harbor/app/run.h"
 #include "harbor/bridge/bridge.h"
 #include "harbor/bridge/names.h"
 #include "harbor/platform/test_double/test_backend.h"
@@ -72,7 +73,7 @@ struct Harness {
     backend = owned.get();
     app = std::make_shared<harbor::Application>(std::move(context), "0123456789abcdefghij", std::move(owned));
     handle.emplace(app);
-    if (auto r = bridge::install_bridge(*handle, gate); !r) throw std::runtime_error(r.error().message);
+    if (auto r = harbor::install_core(*handle, gate); !r) throw std::runtime_error(r.error().message);
   }
 
   static harbor::ApplicationContext default_context() {

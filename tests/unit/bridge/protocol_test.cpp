@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harbor/bridge/request.h"
+#include "harbor/support/utf.h"
 #include "unit/bridge/probe.h"
 
 namespace bridge_test {
@@ -170,7 +171,7 @@ TEST_F(ProtocolTest, CommandKeyIsPercentDecodedFromThePath) {
   // Only one leading slash goes; invalid UTF-8 becomes U+FFFD.
   EXPECT_EQ(bridge::command_key_from_url("ipc://localhost//a"), "/a");
   EXPECT_EQ(bridge::command_key_from_url("ipc://localhost/a%FFb%e2%82"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-  EXPECT_EQ(bridge::utf8_lossy("\xC3\xA9\xED\xA0\x80"), "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(harbor::support::utf8_scrub("\xC3\xA9\xED\xA0\x80"), "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "harbor/modules/core_modules.h"
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
 #include "quorvane/context/access_table.h"
 #include "unit/bridge/harness.h"
 

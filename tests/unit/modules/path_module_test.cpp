@@ -1,5 +1,4 @@
-// The path module through the bridge, on the host's rules and folders, and the tray calls
-// that no module answers.
+// The path module through the bridge, on the host's rules and folders.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include "harbor/platform/paths.h"
 #include "harbor/support/path_rules.h"
 #include "quorvane/context/access_table.h"
-#include "quorvane/context/build_context.h"
 #include "unit/bridge/harness.h"
 
 namespace bridge_test {
@@ -178,44 +176,6 @@ TEST(PathPageScript, GivesTheSeparatorAndDelimiter) {
   const std::string script = harbor::modules::path_page_script();
   if (kStyle == paths::Style::Windows) EXPECT_NE(script.find("sep: '\\\\', delimiter: ';'"), std::string::npos) << script;
   else EXPECT_NE(script.find("sep: '/', delimiter: ':'"), std::string::npos) << script;
-}
-
-// With the application's own access rules: each granted tray call passes the access
-// decision and finds no module; an origin without a grant is refused first.
-TEST(Tray, EveryGrantedCallFindsNoModule) {
-  auto context = quorvane::build_application_context(harbor::FrontendAssets{});
-  auto backend = std::make_unique<harbor::platform::TestBackend>();
-  auto* test_backend = backend.get();
-  auto app = std::make_shared<harbor::Application>(context, "0123456789abcdefghij", std::move(backend));
-  harbor::ApplicationHandle handle(app);
-  ASSERT_TRUE(bridge::install_bridge(handle, bridge::make_rule_store_gate(app->context())));
-  harbor::WindowSettings settings;
-  settings.label = "main";
-  auto window = app->create_window(settings);
-  ASSERT_TRUE(window);
-  auto& view = dynamic_cast<harbor::platform::TestWindow*>(window.value()->native())->test_webview();
-
-  auto call = [&](const std::string& key, const std::string& origin) {
-    Harness::Call c{key, {'{', '}'}};
-    c.origin = origin;
-    platform::SchemeRequest request;
-    request.method = "POST";
-    request.url = "ipc://localhost/" + percent_encode(key);
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Origin", origin},
-                       {std::string(bridge::kCallKeyHeader), app->call_key()},
-                       {std::string(bridge::kCallbackHeader), "1"},
-                       {std::string(bridge::kErrorHeader), "2"}};
-    request.body = c.body;
-    std::optional<platform::SchemeResponse> answer;
-    view.scheme_request("ipc", std::move(request), [&](platform::SchemeResponse r) { answer = std::move(r); });
-    test_backend->run([] {});
-    return answer ? JsonValue::parse(answer->body) : JsonValue("<no answer>");
-  };
-  ASSERT_EQ(std::size(quorvane::access_table::kTrayCommands), 16u);
-  for (std::string_view command : quorvane::access_table::kTrayCommands)
-    EXPECT_EQ(call("plugin:tray|" + std::string(command), "http://localhost:3000"), "plugin tray not found") << command;
-  EXPECT_EQ(call("plugin:tray|new", "http://elsewhere.test"), "Command plugin:tray|new not allowed by ACL");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The production client under Wine, where no WebView2 runtime can be used: the user-data
-// folder is made, the runtime-missing dialog comes up, and after OK the program ends with 101.
+// The production client under Wine, where no WebView2 runtime can be used: without one the
+// user-data folder is made, the runtime-missing dialog comes up, and after OK the program
+// ends with 101; with one registered it ends with 101 and says why, without the dialog.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,26 +52,54 @@ BOOL CALLBACK collect_child(HWND child, LPARAM lp) {
   return TRUE;
 }
 
+std::filesystem::path stderr_path() { return std::filesystem::temp_directory_path() / L"harbor-client-stderr.txt"; }
+
+// Starts the production client with its error stream going to `err_path`.
+bool start_client(const std::filesystem::path& err_path, PROCESS_INFORMATION& process) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (err == INVALID_HANDLE_VALUE) return false;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = err;
+  std::wstring command = L"\"" + std::filesystem::path(HARBOR_CLIENT_EXE).wstring() + L"\"";
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(err);
+  return started != FALSE;
+}
+
+// The exit code once the process ended within `timeout_ms`; otherwise it is ended and
+// there is none. The handles are closed either way.
+std::optional<DWORD> exit_code(PROCESS_INFORMATION& process, DWORD timeout_ms) {
+  std::optional<DWORD> code;
+  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
+    DWORD value = 0;
+    if (GetExitCodeProcess(process.hProcess, &value)) code = value;
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(Client, RuntimeMissingDialogThenExitCode101) {
   const std::filesystem::path data = local_app_data() / L"com.quorvane.app";
   std::error_code ignored;
   std::filesystem::remove_all(data, ignored);
   ASSERT_FALSE(std::filesystem::exists(data));
 
-  // The client's error stream goes to a file.
-  const std::filesystem::path err_path = std::filesystem::temp_directory_path() / L"harbor-client-stderr.txt";
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(err, INVALID_HANDLE_VALUE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdError = err;
+  const std::filesystem::path err_path = stderr_path();
   PROCESS_INFORMATION process{};
-  std::wstring command = L"\"" + std::filesystem::path(HARBOR_CLIENT_EXE).wstring() + L"\"";
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-      << GetLastError();
-  CloseHandle(err);
+  ASSERT_TRUE(start_client(err_path, process));
 
   // Watch for the dialog by its title, the way a user would see it, until it is shown.
   // Other tests may show a dialog of the same title at the same time: take the client's.
@@ -140,21 +170,48 @@ TEST(Client, RuntimeMissingDialogThenExitCode101) {
   EXPECT_TRUE(std::filesystem::is_directory(data));
 
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 1);
-    FAIL() << "the client did not end after OK";
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 101U);
+  const std::optional<DWORD> code = exit_code(process, 30000);
+  ASSERT_TRUE(code.has_value()) << "the client did not end after OK";
+  EXPECT_EQ(*code, 101U);
 
-  std::ifstream in(err_path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Failed to setup app: could not find the WebView2 runtime"), std::string::npos) << text.str();
-  in.close();
+  const std::string text = read_text(err_path);
+  EXPECT_NE(text.find("Failed to setup app: could not find the WebView2 runtime"), std::string::npos) << text;
+  std::filesystem::remove(err_path, ignored);
+}
+
+// A registered runtime that this build cannot host: no dialog that calls it missing, one
+// truthful line, exit code 101.
+TEST(Client, InstalledRuntimeEndsWith101AndSaysTheBuildCannotHostIt) {
+  constexpr wchar_t kStableClient[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  constexpr wchar_t kVersion[] = L"120.0.2210.91";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kStableClient, L"pv", REG_SZ, kVersion, sizeof kVersion), ERROR_SUCCESS);
+  struct Unregister {
+    const wchar_t* key;
+    ~Unregister() { RegDeleteKeyW(HKEY_CURRENT_USER, key); }
+  } unregister{kStableClient};
+
+  const std::filesystem::path err_path = stderr_path();
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(start_client(err_path, process));
+  bool dialog_seen = false;
+  for (int i = 0; i < 300 && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; ++i) {
+    if (HWND found = find_window_of(process.dwProcessId, nullptr, L"Error"); found && IsWindowVisible(found)) {
+      dialog_seen = true;
+      PostMessageW(found, WM_COMMAND, IDOK, 0);
+    }
+  }
+  const std::optional<DWORD> code = exit_code(process, 0);
+  ASSERT_TRUE(code.has_value()) << "the client did not end";
+  EXPECT_FALSE(dialog_seen) << "a dialog titled \"Error\" came up although a runtime is installed";
+  EXPECT_EQ(*code, 101U);
+
+  const std::string text = read_text(err_path);
+  EXPECT_NE(text.find("Failed to setup app: this build cannot host the WebView2 runtime (it carries no WebView2 binding); "
+                      "installed runtime version 120.0.2210.91"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("could not find"), std::string::npos) << text;
+  std::error_code ignored;
   std::filesystem::remove(err_path, ignored);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harbor/platform/icon.h"
+#include "harbor/support/result.h"
 #include "harbor/support/log.h"
 
 namespace harbor::platform {

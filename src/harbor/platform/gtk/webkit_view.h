@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "harbor/platform/webview.h"
-#include "harbor/runtime/window_settings.h"
+#include "harbor/shared/window_settings.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform::gtk {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "harbor/runtime/config.h"
+#include "harbor/shared/icon_image.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform::win32 {

@@ -102,7 +102,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowSettings& set
   // Recompute the client area now that the window procedure knows the window.
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // prepare_window_record: the default icon becomes the small window icon only.
+  // The default icon becomes the small window icon only.
   if (icon) {
     window->m_icon = icon_from_image(*icon);
     if (window->m_icon) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window->m_icon));

@@ -2,8 +2,8 @@
 // query, the user-data folder and the runtime-missing dialog.
 //
 // No WebView2 binding is built into this backend (no SDK or loader is available to the
-// build), so create_web_view treats the runtime as missing wherever it runs: dialog, then
-// the runtime-missing error.
+// build): without a runtime, create_web_view shows the runtime-missing dialog and fails
+// with the runtime-missing error; with one, it fails with kRuntimeNotHostable.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "harbor/platform/win32/runtime_search.h"
 #include "harbor/support/result.h"
 
 namespace harbor::platform::win32 {
@@ -30,16 +31,10 @@ inline constexpr char kRuntimeMissingMessage[] =
     "https://developer.microsoft.com/en-us/microsoft-edge/webview2</A>\n\n"
     "You may have it installed on another user account, but it is not available for this one.\n";
 
-/// The oldest runtime the loader accepts.
-inline constexpr char kMinimumRuntimeVersion[] = "86.0.616.0";
-
-/// The installed runtime's version text, or nothing when none is installed: the stable
-/// runtime, then the beta, dev and canary channels, each under the machine-wide EdgeUpdate
-/// keys first and then the user's. Versions older than kMinimumRuntimeVersion do not count.
-std::optional<std::string> query_installed_runtime();
-
-/// True when `version` (four dot-separated numbers) is at least kMinimumRuntimeVersion.
-bool is_supported_runtime_version(const std::string& version);
+/// The error that fails the window's creation when a runtime is installed: this build
+/// has no binding to host it. The installed version follows.
+inline constexpr char kRuntimeNotHostable[] =
+    "this build cannot host the WebView2 runtime (it carries no WebView2 binding); installed runtime version ";
 
 /// FOLDERID_LocalAppData joined with `identifier`, created with its parents. An
 /// unresolvable known folder gives an empty path and one warning (the web view then uses

@@ -126,11 +126,12 @@ Result<std::unique_ptr<NativeWindow>> Win32Backend::create_window_impl(const Win
   if (settings.visible) (*window)->show();
   if (settings.focus) (*window)->focus();
 
-  // create_web_view. This backend carries no WebView2 binding, so the runtime counts as
-  // missing even where query_installed_runtime found one (m_runtime_version): the user is
-  // told, and the creation fails. The window goes with `window` on the way out; the
-  // host child, the environment (browser_arguments) and the resize borders would follow
-  // here, in that order, with a binding.
+  // create_web_view. Without a runtime the user is told, and the creation fails. With one,
+  // this backend still cannot use it (no WebView2 binding): the creation fails with that
+  // truth instead, and no dialog claims the runtime is missing. The window goes with
+  // `window` on the way out; the host child, the environment (browser_arguments) and the
+  // resize borders would follow here, in that order, with a binding.
+  if (m_runtime_version) return make_error(kRuntimeNotHostable + *m_runtime_version);
   show_runtime_missing_dialog(kRuntimeMissingMessage);
   return make_error(kWebViewRuntimeMissing);
 }

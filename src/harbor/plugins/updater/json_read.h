@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 
 namespace harbor::plugins::updater {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harbor/runtime/json.h"
+#include "harbor/shared/json.h"
 #include "harbor/support/result.h"
 #include "harbor/support/semver.h"
 #include "harbor/support/url.h"

@@ -14,7 +14,7 @@
 #include "harbor/platform/http.h"
 #include "harbor/plugins/updater/manifest.h"
 #include "harbor/plugins/updater/settings.h"
-#include "harbor/runtime/resource_table.h"
+#include "harbor/bridge/resource_table.h"
 
 namespace harbor::plugins::updater {
 
