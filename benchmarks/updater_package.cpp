@@ -1,13 +1,18 @@
 // The updater's download and signature check of a 200 MB package, side by side with the
-// curl and minisign tools on the same URL and file:
-//   BM_Download (ours) vs BM_CurlTool: loopback HTTPS from update_server.py;
-//   BM_Verify (ours) vs BM_MinisignTool: the pre-hashed signature of the same file.
-// The counter peak_rss_over_package_MB is a fresh process's peak resident memory during
-// one download minus the package size.
+// curl and minisign tools on the same URL and file. Each benchmark alternates the two sides
+// in blocks (ours, then the tool, then the tool, then ours ...) so a loaded machine weighs on
+// both alike; the counter "ratio" is the median over the blocks of ours / tool throughput.
+//   BM_DownloadVsCurl: loopback HTTPS from update_server.py, `curl -o /dev/null` of the same URL;
+//   BM_VerifyVsMinisign: the pre-hashed signature of the same file, `minisign -V`.
+// BM_DownloadPeakMemory runs one download in a fresh process of this program, with and
+// without a Content-Length, and reports its peak resident memory minus the package size.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "harbor/plugins/updater/updater.h"
 #include "peers/update_peers.h"
@@ -36,7 +41,8 @@ struct Setup {
     }
     peers::write_text(package, contents);
     bytes.assign(contents.begin(), contents.end());
-    server.routes({{"/package.bin", {{"body_file", package.string()}}}});
+    server.routes({{"/package.bin", {{"body_file", package.string()}}},
+                   {"/unsized.bin", {{"body_file", package.string()}, {"content_length", nullptr}}}});
     setenv("SSL_CERT_FILE", certificate.cert.c_str(), 1);
     release.download_url = server.url("/package.bin");
     release.pubkey = key.pubkey();
@@ -50,46 +56,78 @@ Setup& setup() {
   return s;
 }
 
-void BM_Download(benchmark::State& state) {
-  auto& s = setup();
-  for (auto _ : state) {
-    auto bytes = fetch_package(s.release, {}, std::nullopt, [](const harbor::AnswerJson&) {});
-    if (!bytes || bytes->size() != kPackageBytes) state.SkipWithError("download failed");
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
+double seconds_of(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CurlTool(benchmark::State& state) {
+// Each iteration is one block: both sides once, the order flipped every other block. The
+// iteration time is the block's; "ratio" is ours / tool throughput, the median of the blocks.
+void alternate(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& tool) {
+  std::vector<double> ratios;
+  double ours_total = 0, tool_total = 0;
+  for (auto _ : state) {
+    const bool ours_first = ratios.size() % 2 == 0;
+    double t_ours = 0, t_tool = 0;
+    if (ours_first) t_ours = seconds_of(ours);
+    t_tool = seconds_of(tool);
+    if (!ours_first) t_ours = seconds_of(ours);
+    ours_total += t_ours;
+    tool_total += t_tool;
+    ratios.push_back(t_tool / t_ours);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double mb = static_cast<double>(kPackageBytes) / 1e6;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ours_MBps"] = mb * static_cast<double>(ratios.size()) / ours_total;
+  state.counters["tool_MBps"] = mb * static_cast<double>(ratios.size()) / tool_total;
+}
+
+void BM_DownloadVsCurl(benchmark::State& state) {
   auto& s = setup();
   const std::string command = "curl -s -o /dev/null --cacert " + peers::quoted(s.certificate.cert) + " " + s.release.download_url;
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
+  std::size_t events = 0;
+  alternate(
+      state,
+      [&] {
+        events = 0;
+        // Built and counted as the page's events are, without a page to deliver them to.
+        auto bytes = fetch_package(s.release, {}, std::nullopt, [&](const harbor::AnswerJson& e) {
+          benchmark::DoNotOptimize(e);
+          ++events;
+        });
+        if (!bytes || bytes->size() != kPackageBytes) state.SkipWithError("download failed");
+      },
+      [&] {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+      });
+  state.counters["events_per_download"] = static_cast<double>(events);
 }
 
-void BM_Verify(benchmark::State& state) {
-  auto& s = setup();
-  for (auto _ : state)
-    if (!verify_release(s.release, s.bytes)) state.SkipWithError("verification failed");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
-}
-
-void BM_MinisignTool(benchmark::State& state) {
+void BM_VerifyVsMinisign(benchmark::State& state) {
   auto& s = setup();
   const std::string command = "minisign -V -q -p " + peers::quoted(s.key.public_key) + " -m " + peers::quoted(s.package);
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("minisign failed");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageBytes));
+  alternate(
+      state,
+      [&] {
+        if (!verify_release(s.release, s.bytes)) state.SkipWithError("verification failed");
+      },
+      [&] {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("minisign failed");
+      });
 }
 
-// One download in a new process of this program, so its peak memory is the download's alone.
+// One download in a new process of this program, so its peak memory is the download's alone;
+// argument 1: the server sends no Content-Length.
 void BM_DownloadPeakMemory(benchmark::State& state) {
   auto& s = setup();
+  const std::string url = state.range(0) ? s.server.url("/unsized.bin") : s.release.download_url;
   for (auto _ : state) {
     const pid_t child = fork();
     if (child == 0) {
-      execl("/proc/self/exe", "bench", "--download-once", s.release.download_url.c_str(), nullptr);
+      execl("/proc/self/exe", "bench", "--download-once", url.c_str(), nullptr);
       _exit(127);
     }
     int status = 0;
@@ -102,11 +140,9 @@ void BM_DownloadPeakMemory(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CurlTool)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_MinisignTool)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DownloadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DownloadVsCurl)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VerifyVsMinisign)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DownloadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -33,7 +33,9 @@ class Handler(BaseHTTPRequestHandler):
         log_request(self.server.log_path, self, self.path)
         with open(self.server.routes_path) as f:
             routes = json.load(f)
-        route = routes.get(self.path.split("?")[0], {"status": 404})
+        # A server must take the absolute form too (Wine's WinHTTP sends it through a tunnel).
+        from urllib.parse import urlsplit
+        route = routes.get(urlsplit(self.path).path, {"status": 404})
         time.sleep(route.get("delay", 0))
         if "redirect" in route:
             self.send_response(302)

@@ -95,18 +95,23 @@ void send_to_page_callback(const ApplicationHandle& app, const std::string& webv
 }
 
 Result<void> PageChannel::send(const BridgeBody& body) {
-  Delivery d = prepare(m_app, m_webview, body);
+  auto strong = m_app.lock();
+  if (!strong) return make_error(kApplicationGone);
+  const ApplicationHandle app(std::move(strong));
+  Delivery d = prepare(app, m_webview, body);
   if (d.error) return make_error(*d.error);
   const std::uint32_t index = m_counter.fetch_add(1);
   const std::string run = bridge_object() + ".runCallback(" + std::to_string(m_callback) + ", {message: ";
   const std::string tail = ", index: " + std::to_string(index) + "})";
-  if (d.inline_value) evaluate_in_webview(m_app, m_webview, run + *d.inline_value + tail);
-  else evaluate_in_webview(m_app, m_webview, fetch_script(*d.stored_id, run + "value" + tail));
+  if (d.inline_value) evaluate_in_webview(app, m_webview, run + *d.inline_value + tail);
+  else evaluate_in_webview(app, m_webview, fetch_script(*d.stored_id, run + "value" + tail));
   return {};
 }
 
 void PageChannel::close() {
-  evaluate_in_webview(m_app, m_webview,
+  auto strong = m_app.lock();
+  if (!strong) return;
+  evaluate_in_webview(ApplicationHandle(std::move(strong)), m_webview,
                       bridge_object() + ".runCallback(" + std::to_string(m_callback) +
                           ", {end: true, index: " + std::to_string(m_counter.load()) + "})");
 }

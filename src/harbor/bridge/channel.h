@@ -39,14 +39,16 @@ class ChannelDataQueue {
 void send_to_page_callback(const ApplicationHandle& app, const std::string& webview, CallbackId callback,
                            CallbackId error, const BridgeBody& body);
 
-/// A channel to one page function of one web view.
+/// A channel to one page function of one web view. It holds the application weakly: the
+/// application's own tables (menus, listeners, resources) keep channels.
 class PageChannel {
  public:
-  PageChannel(ApplicationHandle app, std::string webview, CallbackId callback)
-      : m_app(std::move(app)), m_webview(std::move(webview)), m_callback(callback) {}
+  PageChannel(const ApplicationHandle& app, std::string webview, CallbackId callback)
+      : m_app(app.weak()), m_webview(std::move(webview)), m_callback(callback) {}
 
   /// Sends one message; its index is the number of messages sent before it. A body that
-  /// cannot be written is not sent and takes no index: the writer's text is returned.
+  /// cannot be written is not sent and takes no index: the writer's text is returned, as
+  /// is kApplicationGone once the application is going away.
   Result<void> send(const BridgeBody& body);
   /// Tells the page that no more messages follow.
   void close();
@@ -55,11 +57,13 @@ class PageChannel {
   const std::string& webview() const { return m_webview; }
 
  private:
-  ApplicationHandle m_app;
+  std::weak_ptr<Application> m_app;
   std::string m_webview;
   CallbackId m_callback;
   std::atomic<std::uint32_t> m_counter{0};
 };
+
+inline constexpr const char* kApplicationGone = "the application is going away";
 
 /// Parses a channel argument of the form "__CHANNEL__:<id>".
 Result<CallbackId> parse_channel_value(const JsonValue& value);

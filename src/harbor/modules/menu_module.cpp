@@ -182,9 +182,11 @@ void activated(const ApplicationHandle& app, const std::string& window_label, co
 }
 
 platform::MenuActivated on_activate(const ApplicationHandle& app, const std::string& window_label, TokenMap tokens) {
-  return [app, window_label, tokens = std::make_shared<TokenMap>(std::move(tokens))](std::uint32_t token) {
-    activated(app, window_label, *tokens, token);
-  };
+  // The window keeps this closure, and the application keeps the window.
+  return held_weakly(app, [] {}, [window_label, tokens = std::make_shared<TokenMap>(std::move(tokens))](
+                                     const ApplicationHandle& a, std::uint32_t token) {
+    activated(a, window_label, *tokens, token);
+  });
 }
 
 Result<void> show_as_window_menu(const ApplicationHandle& app, const std::string& label, const std::shared_ptr<MenuEntry>& menu) {
@@ -245,7 +247,9 @@ struct Build {
     auto t = table();
     for (auto& e : fresh) {
       e->rid = t->add(e);
-      if (e->kind == Kind::Menu) e->closed = [app = invoke.app](MenuEntry& menu) { take_off_windows(app, menu); };
+      // The entry lives in the application's resource table.
+      if (e->kind == Kind::Menu)
+        e->closed = held_weakly(invoke.app, [] {}, [](const ApplicationHandle& a, MenuEntry& menu) { take_off_windows(a, menu); });
     }
     fresh.clear();
   }

@@ -43,6 +43,9 @@ using HttpChunkSink = std::function<Result<void>(std::span<const std::uint8_t>)>
 /// response arrives or the body breaks off; a sink's error is returned as it is.
 Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, const HttpChunkSink& on_chunk);
 
+/// Whether this client can reach servers through a proxy of that URL scheme ("http", ...).
+bool proxy_scheme_supported(std::string_view scheme);
+
 /// The standard reason phrase of a status code ("Not Found"), or "".
 std::string_view http_reason_phrase(int status);
 

@@ -21,10 +21,6 @@ std::vector<std::string> process_arguments_after_program();
 /// Linux a Windows installer cannot run: the answer is a refusal naming the written file.
 Result<void> shell_start_installer(const std::string& program, const std::string& parameters);
 
-/// Tells the system that a large buffer is about to be filled in one pass, so it can back it
-/// with fewer, larger pages. Only a hint; nothing happens where there is none.
-void advise_large_buffer(void* data, std::size_t size);
-
 /// The text for a ShellExecuteW result of 32 or less.
 std::string shell_execute_failure_text(long long result);
 

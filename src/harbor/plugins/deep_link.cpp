@@ -241,7 +241,8 @@ void forward_deep_link_arguments(DeepLinkState& state, const std::vector<std::st
   std::lock_guard lock(state.lock);
   state.current = std::vector<support::Url>{*url};
   // Held across the emission, so the pages hear the links in the order they became current.
-  (void)events::emit_event(state.app, std::string(kNewUrlEvent), JsonValue::array({url->href()}));
+  if (auto app = state.app.lock())
+    (void)events::emit_event(ApplicationHandle(std::move(app)), std::string(kNewUrlEvent), JsonValue::array({url->href()}));
 }
 
 void forward_deep_link_arguments(ApplicationHandle& app, const std::vector<std::string>& args) {

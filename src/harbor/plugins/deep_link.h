@@ -56,11 +56,11 @@ bool is_configured_scheme(const DeepLinkSettings& settings, std::string_view sch
 /// True for a URL scheme name: an ASCII letter, then ASCII letters, digits, "+", "-", ".".
 bool is_valid_scheme_name(std::string_view scheme);
 
-/// The plugin's managed state.
+/// The plugin's managed state; the application keeps it, so it holds the application weakly.
 struct DeepLinkState {
-  DeepLinkState(ApplicationHandle handle, std::optional<DeepLinkSettings> config)
-      : app(std::move(handle)), settings(std::move(config)) {}
-  ApplicationHandle app;
+  DeepLinkState(const ApplicationHandle& handle, std::optional<DeepLinkSettings> config)
+      : app(handle.weak()), settings(std::move(config)) {}
+  std::weak_ptr<Application> app;
   std::optional<DeepLinkSettings> settings;
   std::mutex lock;                                 // guards `current`
   std::optional<std::vector<support::Url>> current;  // absent until a link is taken

@@ -145,7 +145,7 @@ std::optional<DownloadCall> read_download_call(const bridge::Invoke& invoke) {
   return call;
 }
 
-Result<Bytes> run_download(const DownloadCall& call) {
+Result<platform::PackageBuffer> run_download(const DownloadCall& call) {
   return download_release(*call.release, call.headers, call.timeout, [&](const AnswerJson& event) {
     call.channel->send(bridge::BridgeBody(event));
   });
@@ -168,8 +168,7 @@ void download(bridge::Invoke& invoke) {
   run_task(invoke, [call = std::move(*call)](bridge::Invoke& task) {
     auto bytes = run_download(call);
     if (!bytes) return task.reject(bytes.error().message);
-    auto kept = std::make_shared<KeptPackage>();
-    kept->bytes = std::move(bytes).value();
+    auto kept = std::make_shared<KeptPackage>(std::move(bytes).value());
     task.resolve(JsonValue(resource_table(task.app, task.window_label)->add(std::move(kept))));
   });
 }

@@ -117,6 +117,29 @@ TEST_F(ScriptAnswerTest, PageChannelIndicesAndClose) {
   EXPECT_EQ(scripts[3], kRun + "42, {end: true, index: 3})");
 }
 
+// The application's own tables keep channels (menu items, listeners): a channel must not keep
+// the application alive, and one that outlives it fails its sends instead of touching it.
+struct KeptChannel {
+  std::shared_ptr<bridge::PageChannel> channel;
+};
+
+TEST(PageChannelLifetime, AChannelKeptByTheApplicationLetsItGo) {
+  std::shared_ptr<bridge::PageChannel> channel;
+  std::weak_ptr<harbor::Application> weak;
+  {
+    Harness h;
+    h.open_window();
+    channel = std::make_shared<bridge::PageChannel>(*h.handle, "main", 9);
+    h.app->manage(std::make_shared<KeptChannel>(KeptChannel{channel}));
+    weak = h.app;
+  }
+  EXPECT_TRUE(weak.expired());
+  auto sent = channel->send(JsonValue("late"));
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message, bridge::kApplicationGone);
+  channel->close();  // nothing to tell, and no crash
+}
+
 TEST(ChannelValue, ParsesOnlyTheChannelForm) {
   EXPECT_EQ(*bridge::parse_channel_value(JsonValue("__CHANNEL__:77")), 77u);
   EXPECT_EQ(bridge::parse_channel_value(JsonValue(77)).error().message,

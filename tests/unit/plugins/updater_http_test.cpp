@@ -82,7 +82,16 @@ TEST_F(UpdaterHttp, EndpointOrderAndResponses) {
     std::string outcome;  // "release", "none" or the start of the error text
     std::size_t requests;
   };
+  // /a, then `n` redirects, then the good manifest.
+  auto redirects = [&](int n) {
+    Json routes = {{"/a", {{"redirect", "/r1"}}}};
+    for (int i = 1; i < n; ++i) routes["/r" + std::to_string(i)] = {{"redirect", "/r" + std::to_string(i + 1)}};
+    routes["/r" + std::to_string(n)] = good;
+    return routes;
+  };
   const std::vector<Case> cases = {
+      {"ten redirects are followed", redirects(10), {"/a"}, "release", 11},
+      {"an eleventh is not", redirects(11), {"/a"}, "error sending request", 11},
       {"204 ends the check", {{"/a", {{"status", 204}}}, {"/b", good}}, {"/a", "/b"}, "none", 1},
       {"non-2xx moves on", {{"/a", {{"status", 500}}}, {"/b", good}}, {"/a", "/b"}, "release", 2},
       {"all 500", {{"/a", {{"status", 500}}}, {"/b", {{"status", 503}}}}, {"/a", "/b"},
@@ -173,13 +182,22 @@ TEST_F(UpdaterHttp, PlainHttpAndAProxyOnLoopback) {
   EXPECT_EQ(proxy.requests()[1]["method"], "CONNECT");
   EXPECT_EQ(proxy.requests()[1]["path"], server.address());
 
+  // A proxy that refuses is a failed request; one of a scheme the client cannot use ends the
+  // check before anything is sent.
   options.proxy = harbor::support::Url::parse("http://127.0.0.1:1").value();
-  EXPECT_FALSE(check(options));
+  auto refused = check(options);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("error sending request")) << refused.error().message;
+  options.proxy = harbor::support::Url::parse("ftp://127.0.0.1:1").value();
+  auto unusable = check(options);
+  ASSERT_FALSE(unusable);
+  EXPECT_EQ(unusable.error().message, "error building the HTTP client: the proxy ftp://127.0.0.1:1/ cannot be used");
+  EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 struct Download : UpdaterHttp {
   std::vector<Json> events;
-  harbor::Result<Bytes> download(const Json& route, const std::string& comment = "timestamp:1\tversion:0.2.0",
+  harbor::Result<harbor::platform::PackageBuffer> download(const Json& route, const std::string& comment = "timestamp:1\tversion:0.2.0",
                                  bool require_signed = false) {
     server.routes({{"/latest.json", page(manifest("0.2.0", comment))}, {"/package.exe", route}});
     state.settings.require_signed_version = require_signed;

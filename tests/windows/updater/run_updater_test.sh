@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the real peers of the Windows install test on the Linux side (minisign key and
-# signatures, NSIS and MSI installers, a zip), serves them over loopback HTTP with
-# update_server.py, and runs the test program under Wine.
+# signatures, NSIS and MSI installers, a zip), serves them over loopback HTTP(S) with
+# update_server.py, starts its forward proxy, and runs the test program under Wine.
 set -euo pipefail
 exe=$1 peers=$2 sources=$3 work=$4
 # The Wine prefix of the build tree, as wine-run.sh would pick it from here.
@@ -28,6 +28,9 @@ coproc server { exec python3 "$peers/update_server.py" --routes routes.json --lo
 read -r port <&"${server[0]}"
 coproc tls { exec python3 "$peers/update_server.py" --routes routes.json --log tls.jsonl --cert tls.crt --key tls.key; }
 read -r tls_port <&"${tls[0]}"
+coproc proxy { exec python3 "$peers/update_server.py" --proxy --log proxy.jsonl; }
+read -r proxy_port <&"${proxy[0]}"
+export HARBOR_UPDATE_PROXY="127.0.0.1:$proxy_port"
 base="http://127.0.0.1:$port"
 export HARBOR_UPDATE_TLS_BASE="https://127.0.0.1:$tls_port"
 python3 - "$base" <<'PY'
@@ -38,6 +41,14 @@ for kind, file in (("nsis", "nsis.exe"), ("msi", "msi.msi"), ("zip", "zip.zip"))
     sig = base64.b64encode(open(file + ".minisig", "rb").read()).decode()
     routes["/" + kind + ".json"] = {"body": json.dumps({"version": "0.2.0", "url": base + "/" + file, "signature": sig})}
     routes["/" + file] = {"body_file": file}
+# For the time-outs: an answer that stalls before its body, and a body that trickles in.
+routes["/stall.exe"] = {"body_file": "nsis.exe", "stall": 5}
+routes["/trickle.exe"] = {"body_file": "nsis.exe", "chunks": 40}
+# For the redirect limit: /hops{n}/0 redirects n times before the manifest.
+for n in (10, 11):
+    for i in range(n):
+        routes["/hops%d/%d" % (n, i)] = {"redirect": "/hops%d/%d" % (n, i + 1)}
+    routes["/hops%d/%d" % (n, n)] = routes["/nsis.json"]
 json.dump(routes, open("routes.json", "w"))
 PY
 export HARBOR_UPDATE_BASE="$base"
@@ -45,6 +56,6 @@ export HARBOR_UPDATE_PUBKEY="$(base64 -w0 key.pub)"
 export HARBOR_UPDATE_WORK="Z:$work"
 status=0
 "$(dirname "$0")/../wine-run.sh" "$exe" || status=$?
-eval "exec ${server[1]}>&- ${tls[1]}>&-"
+eval "exec ${server[1]}>&- ${tls[1]}>&- ${proxy[1]}>&-"
 wait 2>/dev/null || true
 exit $status

@@ -2,8 +2,9 @@
 // loopback endpoint, downloads and verifies a minisign-signed package and starts its
 // installer through the shell, ending with exit code 0; the installers (a real NSIS one
 // and a real MSI package, bare and zipped) record what they received. The peers come from
-// run_updater_test.sh.
+// run_updater_test.sh. Also: the system's proxy settings and the shell's failure texts.
 #include <windows.h>
+#include <winhttp.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "harbor/plugins/plugins.h"
 #include "harbor/plugins/updater/updater.h"
+#include "harbor/platform/update_host.h"
 #include "harbor/platform/win32/wide.h"
 #include "unit/bridge/harness.h"
 
@@ -107,6 +109,14 @@ std::wstring read_registry(const wchar_t* name) {
   return L"<none>";
 }
 
+std::vector<JsonValue> read_log(const std::string& path) {
+  std::vector<JsonValue> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(JsonValue::parse(line));
+  return out;
+}
+
 TEST(UpdaterInstall, NsisInstallerGetsTheUpdateCommandLine) {
   ASSERT_FALSE(env("HARBOR_UPDATE_BASE").empty()) << "run through run_updater_test.sh";
   EXPECT_EQ(start_child("nsis"), 0u);
@@ -160,12 +170,131 @@ TEST(UpdaterWinHttp, CheckAndDownloadOverLoopback) {
   EXPECT_EQ(events.front()["data"]["contentLength"], bytes->size());
   EXPECT_EQ(events.back(), JsonValue::parse(R"({"event":"Finished"})"));
 
+  // The time-out bounds the whole exchange: a stalled body and one that trickles in for two
+  // seconds both fail within a one-second time-out.
+  for (const char* path : {"/stall.exe", "/trickle.exe"}) {
+    (*release)->download_url = env("HARBOR_UPDATE_BASE") + path;
+    const auto start = std::chrono::steady_clock::now();
+    auto late = download_release(**release, {}, 1000, sink);
+    ASSERT_FALSE(late) << path;
+    EXPECT_NE(late.error().message.find("timed out"), std::string::npos) << path << ": " << late.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << path;
+  }
+
   (*release)->download_url = env("HARBOR_UPDATE_BASE") + "/missing.exe";
   events.clear();
   auto missing = download_release(**release, {}, std::nullopt, sink);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "Download request failed with status: 404 Not Found");
   EXPECT_TRUE(events.empty());
+}
+
+
+// WinHTTP's own default configuration (what `netsh winhttp set proxy` writes) names the
+// loopback proxy for the length of one test.
+struct SystemProxy {
+  explicit SystemProxy(const std::string& address) {
+    std::wstring name = harbor::platform::win32::widen(address);
+    std::wstring bypass;
+    WINHTTP_PROXY_INFO info{WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.data(), bypass.data()};
+    set = WinHttpSetDefaultProxyConfiguration(&info);
+  }
+  ~SystemProxy() {
+    WINHTTP_PROXY_INFO none{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+    WinHttpSetDefaultProxyConfiguration(&none);
+  }
+  bool set = false;
+};
+
+// At most 10 redirects: ten lead to the release, an eleventh is not followed.
+TEST(UpdaterWinHttp, RedirectLimit) {
+  using namespace harbor::plugins::updater;
+  UpdaterState state;
+  state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
+  state.current_version = harbor::support::parse_version("0.1.7").value();
+  HostFacts host;
+  host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+  const std::string log = env("HARBOR_UPDATE_WORK") + "\\requests.jsonl";
+  for (int hops : {10, 11}) {
+    state.settings.endpoints = {
+        harbor::support::Url::parse(env("HARBOR_UPDATE_BASE") + "/hops" + std::to_string(hops) + "/0").value()};
+    const auto before = read_log(log).size();
+    auto release = check_for_update(state, {}, host);
+    const auto asked = read_log(log).size() - before;
+    if (hops == 10) {
+      EXPECT_TRUE(release && *release) << (release ? "no update" : release.error().message);
+      EXPECT_EQ(asked, 11u);
+    } else {
+      ASSERT_FALSE(release);
+      EXPECT_TRUE(release.error().message.starts_with("error sending request")) << release.error().message;
+      EXPECT_EQ(asked, 11u);
+    }
+  }
+}
+
+// A call's "proxy" is used as given; without one, the check and the download take the
+// system's proxy: plain requests arrive there in absolute form, TLS ones as a CONNECT tunnel.
+TEST(UpdaterWinHttp, ProxiesOfTheCallAndOfTheSystem) {
+  using namespace harbor::plugins::updater;
+  // Wine's WinHTTP takes a proxy on the target's own host name for no proxy at all, so the
+  // targets are named "localhost" while the proxy is 127.0.0.1.
+  auto by_name = [](std::string url) { return url.replace(url.find("127.0.0.1"), 9, "localhost"); };
+  const std::string plain = by_name(env("HARBOR_UPDATE_BASE")), tls = by_name(env("HARBOR_UPDATE_TLS_BASE"));
+  const std::string proxy_log = env("HARBOR_UPDATE_WORK") + "\\proxy.jsonl";
+  UpdaterState state;
+  state.settings.pubkey = env("HARBOR_UPDATE_PUBKEY");
+  state.settings.dangerous_accept_invalid_certs = true;
+  state.settings.endpoints = {harbor::support::Url::parse(plain + "/nsis.json").value()};
+  state.current_version = harbor::support::parse_version("0.1.7").value();
+  HostFacts host;
+  host.executable = "C:\\Program Files\\Quorvane\\quorvane.exe";
+
+  const auto first = read_log(proxy_log).size();
+  CallOptions call;
+  call.proxy = harbor::support::Url::parse("http://" + env("HARBOR_UPDATE_PROXY")).value();
+  auto through_call = check_for_update(state, call, host);
+  ASSERT_TRUE(through_call && *through_call) << (through_call ? "no update" : through_call.error().message);
+  ASSERT_EQ(read_log(proxy_log).size(), first + 1);
+  call.proxy = harbor::support::Url::parse("socks5://" + env("HARBOR_UPDATE_PROXY")).value();
+  auto socks = check_for_update(state, call, host);
+  ASSERT_FALSE(socks);
+  EXPECT_TRUE(socks.error().message.starts_with("error building the HTTP client")) << socks.error().message;
+
+  const auto before = read_log(proxy_log).size();
+  SystemProxy system_proxy(env("HARBOR_UPDATE_PROXY"));
+  ASSERT_TRUE(system_proxy.set) << GetLastError();
+  auto release = check_for_update(state, {}, host);
+  ASSERT_TRUE(release && *release) << (release ? "no update" : release.error().message);
+  (*release)->download_url = plain + "/nsis.exe";
+  auto bytes = download_release(**release, {}, std::nullopt, [](const harbor::AnswerJson&) {});
+  ASSERT_TRUE(bytes) << bytes.error().message;
+
+  state.settings.endpoints = {harbor::support::Url::parse(tls + "/nsis.json").value()};
+  auto over_tls = check_for_update(state, {}, host);
+  ASSERT_TRUE(over_tls && *over_tls) << (over_tls ? "no update" : over_tls.error().message);
+
+  const auto log = read_log(proxy_log);
+  ASSERT_EQ(log.size(), before + 3);
+  EXPECT_EQ(log[before]["method"], "GET");
+  EXPECT_EQ(log[before]["path"], plain + "/nsis.json");
+  EXPECT_EQ(log[before + 1]["path"], plain + "/nsis.exe");
+  EXPECT_EQ(log[before + 2]["method"], "CONNECT");
+  EXPECT_EQ(log[before + 2]["path"], tls.substr(8));
+}
+
+// The shell's failures through the real ShellExecuteW, as the install returns them.
+TEST(UpdaterShell, FailuresGiveTheirTexts) {
+  const std::string work = env("HARBOR_UPDATE_WORK");
+  auto missing = harbor::platform::shell_start_installer(work + "\\no-such-installer.exe", "/S /UPDATE");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, harbor::platform::win32::system_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(missing.error().message.empty());
+
+  const std::string unassociated = work + "\\installer.harbor-unassociated";
+  std::ofstream(unassociated) << "not a program";
+  auto no_association = harbor::platform::shell_start_installer(unassociated, "");
+  ASSERT_FALSE(no_association);
+  EXPECT_EQ(no_association.error().message, "no application is associated with the installer");
 }
 
 }  // namespace

@@ -65,6 +65,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
+bool proxy_scheme_supported(std::string_view scheme) {
+  for (std::string_view known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"})
+    if (scheme == known) return true;
+  return false;
+}
+
 Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, const HttpChunkSink& on_chunk) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct InternetCloser {
 using Handle = std::unique_ptr<void, InternetCloser>;
 
 std::string winhttp_error_text(DWORD code) {
+  // The same words whichever layer noticed it (Wine reports the socket's code).
+  if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) return "operation timed out (" + std::to_string(code) + ")";
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
                            GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
@@ -75,7 +78,30 @@ HttpResponseHead read_head(HINTERNET request) {
   return head;
 }
 
+// Whether WinHTTP's default configuration (the one `netsh winhttp set proxy` writes) names a proxy.
+bool winhttp_names_a_proxy() {
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetDefaultProxyConfiguration(&info)) return false;
+  const bool named = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy && *info.lpszProxy;
+  if (info.lpszProxy) GlobalFree(info.lpszProxy);
+  if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
+  return named;
+}
+
+// WinHTTP takes a proxy as "server[:port]" (only HTTP proxies are used): a scheme or a path
+// (even "/") would be read as part of the server's name.
+std::string proxy_server(const std::string& url) {
+  const auto scheme_end = url.find("://");
+  std::string_view rest = std::string_view(url).substr(scheme_end == std::string::npos ? 0 : scheme_end + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);  // no credentials
+  return std::string(rest);
+}
+
 }  // namespace
+
+// WinHTTP speaks to HTTP proxies only.
+bool proxy_scheme_supported(std::string_view scheme) { return scheme == "http"; }
 
 Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, const HttpChunkSink& on_chunk) {
   std::wstring url = win32::widen(request.url);
@@ -89,14 +115,16 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
   const std::wstring agent = win32::widen(request.user_agent);
-  const std::wstring proxy = request.proxy ? win32::widen(*request.proxy) : std::wstring();
+  const std::wstring proxy = request.proxy ? win32::widen(proxy_server(*request.proxy)) : std::wstring();
   HINTERNET raw_session = nullptr;
   if (request.proxy) {
     raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
   } else {
-    // The system's proxy settings; older systems know only the default-proxy form.
-    raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
+    // The system's proxy: WinHTTP's own configuration when it names one, else the automatic
+    // handling of the user's settings (older systems know only the default-proxy form).
+    if (!winhttp_names_a_proxy())
+      raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0);
     if (!raw_session)
       raw_session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0);
@@ -110,9 +138,13 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
   }
   DWORD redirects = 10;
   WinHttpSetOption(session.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof(redirects));
+  // WinHTTP's time-outs bound each step; the deadline bounds the whole exchange, as a body
+  // that trickles in would pass every step's.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   if (request.timeout_ms) {
     const int t = static_cast<int>(std::min<std::uint64_t>(*request.timeout_ms, 0x7fffffff));
     WinHttpSetTimeouts(session.get(), t, t, t, t);
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(t);
   }
 
   Handle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
@@ -152,6 +184,8 @@ Result<void> http_get(const HttpRequest& request, const HttpHeadSink& on_head, c
     if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got))
       return failure(request, "error decoding response body");
     if (got == 0) break;
+    if (deadline && std::chrono::steady_clock::now() > *deadline)
+      return make_error("error sending request for url (" + request.url + "): operation timed out");
     received += got;
     if (auto r = on_chunk({buffer.data(), got}); !r) return r;
   }

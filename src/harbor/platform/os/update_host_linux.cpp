@@ -1,4 +1,3 @@
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,14 +33,6 @@ std::vector<std::string> process_arguments_after_program() {
 Result<void> shell_start_installer(const std::string& program, const std::string&) {
   return make_error("installing an update is not supported on this platform; the verified installer was written to " +
                     program);
-}
-
-void advise_large_buffer(void* data, std::size_t size) {
-  constexpr std::uintptr_t kHugePage = 2u << 20;
-  if (size < 2 * kHugePage) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::string shell_execute_failure_text(long long result) { return "ShellExecuteW failed with code " + std::to_string(result); }

@@ -21,8 +21,6 @@ std::vector<std::string> process_arguments_after_program() {
   return args;
 }
 
-void advise_large_buffer(void*, std::size_t) {}
-
 std::string shell_execute_failure_text(long long result) {
   switch (result) {
     case 0: return "the system is out of memory or resources";

@@ -54,6 +54,13 @@ Result<platform::HttpHeaders> read_header_pairs(const JsonValue& value, std::str
   return out;
 }
 
+Result<void> check_proxy(const std::optional<std::string>& proxy) {
+  if (!proxy) return {};
+  auto url = support::Url::parse(*proxy);
+  if (url && platform::proxy_scheme_supported(url->scheme()) && !url->hostname().empty()) return {};
+  return make_error("error building the HTTP client: the proxy " + *proxy + " cannot be used");
+}
+
 platform::HttpRequest make_http_request(std::string url, platform::HttpHeaders headers, std::string_view accept,
                                         std::optional<std::uint64_t> timeout_ms, const std::optional<std::string>& proxy,
                                         bool accept_invalid_certs, bool accept_invalid_hostnames) {
@@ -89,6 +96,7 @@ Result<std::shared_ptr<KeptRelease>> check_for_update(const UpdaterState& state,
     auto url = support::Url::parse(template_endpoint(endpoint.href(), values));
     if (!url) return url.take_error();
     log::write(log::Level::Debug, kTarget, "checking for updates " + url->href());
+    if (auto r = check_proxy(proxy); !r) return r.take_error();
     auto request = make_http_request(url->href(), options.headers, "application/json", options.timeout_ms, proxy,
                                      s.dangerous_accept_invalid_certs, s.dangerous_accept_invalid_hostnames);
     int status = 0;

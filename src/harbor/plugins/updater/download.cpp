@@ -33,12 +33,13 @@ std::optional<std::uint64_t> read_content_length(const std::string* value) {
   return n;
 }
 
-Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                             std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event) {
   auto url = support::Url::parse(release.download_url);
   if (!url) return url.take_error();
   if (url->scheme() != "https" && !release.insecure_transport)
     log::warn("harbor::updater", "the update download URL " + url->href() + " does not use the `https` protocol");
+  if (auto r = check_proxy(release.proxy); !r) return r.take_error();
 
   platform::HttpHeaders headers = release.headers;
   headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
@@ -46,7 +47,7 @@ Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHead
                                    timeout_ms ? timeout_ms : release.timeout_ms, release.proxy,
                                    release.accept_invalid_certs, release.accept_invalid_hostnames);
 
-  Bytes package;
+  platform::PackageBuffer package(kMaxPackageBytes);
   std::optional<std::uint64_t> length;
   bool started = false;
   auto sent = platform::http_get(
@@ -56,12 +57,9 @@ Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHead
           return make_error("Download request failed with status: " + std::to_string(head.status) + " " + head.reason);
         }
         length = read_content_length(head.find("Content-Length"));
-        // The declared length only sizes the buffer up to the limit: a false one costs nothing more.
         if (length && *length > kMaxPackageBytes) return too_large();
-        if (length) {
-          package.reserve(static_cast<std::size_t>(*length));
-          platform::advise_large_buffer(package.data(), package.capacity());
-        }
+        // Only bounds how far ahead memory is backed: a false length costs nothing.
+        if (length) package.expect(static_cast<std::size_t>(*length));
         return {};
       },
       [&](std::span<const std::uint8_t> chunk) -> Result<void> {
@@ -71,15 +69,15 @@ Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHead
           on_event({{"event", "Started"}, {"data", {{"contentLength", length ? AnswerJson(*length) : AnswerJson(nullptr)}}}});
         }
         on_event({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
-        package.insert(package.end(), chunk.begin(), chunk.end());
-        return {};
+        return package.append(chunk);
       });
+  package.finish();
   if (!sent) return sent.take_error();
   on_event({{"event", "Finished"}});
   return package;
 }
 
-Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                                std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event) {
   auto package = fetch_package(release, extra_headers, timeout_ms, on_event);
   if (!package) return package;

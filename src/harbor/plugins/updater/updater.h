@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harbor/platform/http.h"
+#include "harbor/platform/package_buffer.h"
 #include "harbor/plugins/updater/manifest.h"
 #include "harbor/plugins/updater/settings.h"
 #include "harbor/bridge/resource_table.h"
@@ -49,6 +50,9 @@ Result<platform::HttpHeaders> read_header_pairs(const JsonValue& value, std::str
 /// "invalid HTTP header name" / "failed to parse header value", or success.
 Result<void> check_header(std::string_view name, std::string_view value);
 
+/// A proxy the client cannot use ends a check or a download before any request is sent.
+Result<void> check_proxy(const std::optional<std::string>& proxy);
+
 /// The HTTP request of a check or a download: Accept added when the headers have none.
 platform::HttpRequest make_http_request(std::string url, platform::HttpHeaders headers, std::string_view accept,
                                         std::optional<std::uint64_t> timeout_ms, const std::optional<std::string>& proxy,
@@ -83,7 +87,8 @@ struct KeptRelease final : Resource {
 
 /// Verified package bytes kept for "install".
 struct KeptPackage final : Resource {
-  Bytes bytes;
+  explicit KeptPackage(platform::PackageBuffer package) : bytes(std::move(package)) {}
+  platform::PackageBuffer bytes;
 };
 
 /// The check: the first usable endpoint's release, or nothing when there is no update.
@@ -97,11 +102,11 @@ AnswerJson describe_release(const KeptRelease& release, ResourceId rid);
 using DownloadEventSink = std::function<void(const AnswerJson&)>;
 
 /// Fetches the package, sending the events in order; the bytes are not checked yet.
-Result<Bytes> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> fetch_package(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                             std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event);
 
 /// Fetches the package (events in order), then checks its signature.
-Result<Bytes> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
+Result<platform::PackageBuffer> download_release(const KeptRelease& release, const platform::HttpHeaders& extra_headers,
                                std::optional<std::uint64_t> timeout_ms, const DownloadEventSink& on_event);
 
 /// The Content-Length rule: visible ASCII digits with an optional "+", else nothing.
