@@ -168,7 +168,9 @@ TEST(OpenerPathScope, VariablesAreThePathResolversFolders) {
 class OpenerPathVariables : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_root = fs::temp_directory_path() / "harbor-opener-vars";
+    // One folder per case: CTest runs the cases side by side, each in a process of its own.
+    m_root = fs::temp_directory_path() /
+             (std::string("harbor-opener-vars-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_root);
     home = (m_root / "home [u]*").generic_string();
     config = (m_root / "config").generic_string();
@@ -248,7 +250,7 @@ TEST_F(OpenerPathVariables, OpenPathRunsTheNamedProgramInsideTheScope) {
   fs::create_directories(folder);
   const std::string made = (folder / "made").generic_string();
   EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", made}, {"with", "touch"}}), (Outcome{"ok", nullptr}));
-  for (int i = 0; i < 200 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(made));
   // Opened as judged: through a link, ".." would lead to the link's parent folder instead.
   fs::create_directories(fs::path(data) / "elsewhere");
@@ -256,7 +258,7 @@ TEST_F(OpenerPathVariables, OpenPathRunsTheNamedProgramInsideTheScope) {
   const std::string through_link = (folder / "link" / ".." / "made-here").generic_string();
   EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", through_link}, {"with", "touch"}}),
             (Outcome{"ok", nullptr}));
-  for (int i = 0; i < 200 && !fs::exists(folder / "made-here"); ++i)
+  for (int i = 0; i < 1000 && !fs::exists(folder / "made-here"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(folder / "made-here"));
   EXPECT_FALSE(fs::exists(fs::path(data) / "made-here"));
