@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -18,52 +21,63 @@
 #include "harbor/plugins/plugins.h"
 #include "local_http_server.h"
 #include "x11_probe.h"
-// Last: Xlib defines macros (None, Bool) that gtest and the framework's headers use as names.
-#include <X11/Xlib.h>
 
 namespace harbor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each link: its id, its markup, and the input that clicks it.
+// Each link: its id, its address, its markup, and the input that clicks it.
 struct LinkCase {
   const char* id;
+  const char* href;
   const char* attributes;  // besides id and href
   const char* input;       // xdotool words around the click
   bool routed;             // the script takes it to open_url
 };
 
+// The first page: no base element, so each link's own target and the keys decide.
 const LinkCase kLinks[] = {
-    {"plain", "", "click 1", false},
-    {"blank", "target=\"_blank\"", "click 1", true},
-    {"ctrl", "", "keydown ctrl click 1 keyup ctrl", true},
-    {"shift", "", "keydown shift click 1 keyup shift", true},
-    {"alt", "target=\"_blank\"", "keydown alt click 1 keyup alt", false},
-    {"middle", "target=\"_blank\"", "click 2", false},
-    {"cancelled", "target=\"_blank\" onclick=\"event.preventDefault()\"", "click 1", false},
-    {"refused", "target=\"_blank\"", "click 1", true},  // routed, but outside the scope
-    {"about", "target=\"_blank\"", "click 1", false},    // a protocol the script leaves alone
-    {"shadow", "", "click 1", true},                    // built inside a shadow root below
+    {"plain", "/allowed/plain", "", "click 1", false},
+    {"blank", "/allowed/blank", "target=\"_blank\"", "click 1", true},
+    {"ctrl", "/allowed/ctrl", "", "keydown ctrl click 1 keyup ctrl", true},
+    {"shift", "/allowed/shift", "", "keydown shift click 1 keyup shift", true},
+    {"alt", "/allowed/alt", "target=\"_blank\"", "keydown alt click 1 keyup alt", false},
+    {"middle", "/allowed/middle", "target=\"_blank\"", "click 2", false},
+    {"cancelled", "/allowed/cancelled", "target=\"_blank\" onclick=\"event.preventDefault()\"", "click 1", false},
+    {"refused", "/elsewhere/refused", "target=\"_blank\"", "click 1", true},  // routed, but outside the scope
+    {"about", "about:blank#about", "target=\"_blank\"", "click 1", false},    // a protocol the script leaves alone
+    {"mailto", "mailto:someone@example.com", "target=\"_blank\"", "click 1", true},
+    {"tel", "tel:+15550100", "target=\"_blank\"", "click 1", true},
+    {"shadow", "/allowed/shadow", "", "click 1", true},  // built inside a shadow root below
 };
 
-std::string page() {
+// The second page: its links take their target from the first base element that has one
+// (the first base has none, the last says "_self"), unless they carry their own.
+const char kBaseHead[] = R"(<base href="/allowed/"><base target="_blank"><base target="_self">)";
+const LinkCase kBaseLinks[] = {
+    {"inherited", "inherited", "", "click 1", true},
+    {"own", "own", "target=\"_self\"", "click 1", false},
+};
+
+// One page of links. Each page reports what its own listener saw after the link script's and
+// goes on to the page the host names in its answer.
+std::string page(std::string_view name, std::string_view head, std::span<const LinkCase> cases) {
   std::string links;
-  for (const auto& link : kLinks) {
-    std::string id = link.id;
-    if (id == "shadow") continue;
-    std::string href = "/allowed/" + id;
-    if (id == "refused") href = "/elsewhere/" + id;
-    if (id == "about") href = "about:blank#about";
-    links += "<a id=\"" + id + "\" href=\"" + href + "\" " + link.attributes + ">" + id + "</a>\n";
+  for (const auto& link : cases) {
+    if (std::string_view(link.id) == "shadow") continue;
+    links += std::string("<a id=\"") + link.id + "\" href=\"" + link.href + "\" " + link.attributes + ">" + link.id +
+             "</a>\n";
   }
-  return R"(<!doctype html><html><head><title>links</title><style>
+  return R"(<!doctype html><html><head><title>links</title>)" + std::string(head) + R"(<style>
   body { margin: 0; font: 16px sans-serif; } a, #host { display: block; height: 36px; line-height: 36px; }
   </style></head><body>)" +
          links + R"(<div id="host"></div><script>
+  const name = ')" + std::string(name) + R"(';
   const host = document.getElementById('host');
   const root = host.attachShadow({mode: 'open'});
-  root.innerHTML = '<a id="shadow" target="_blank" href="/allowed/shadow"><span>shadow</span></a>';
+  if (name === 'links')
+    root.innerHTML = '<a id="shadow" target="_blank" href="/allowed/shadow"><span>shadow</span></a>';
   const seen = {};
   // After the link script's listener: it sees what that one decided, then keeps the page here.
   window.addEventListener('click', (e) => {
@@ -72,23 +86,32 @@ std::string page() {
     e.preventDefault();
   });
   window.addEventListener('auxclick', (e) => { const a = e.composedPath().find((n) => n.nodeName === 'A'); if (a) seen[a.id] = 'aux'; e.preventDefault(); });
+  const report = (direct) => window.__harborBridge.invoke('plugin:probe|report', {name, seen, direct})
+    .then((next) => { if (next) location.assign(next); });
   window.finish = () => {
+    if (name !== 'links') return report(null);
     window.__harborBridge.invoke('plugin:opener|open_url', {url: 'qvtest://handed/over?x=1'})
       .then(() => 'ok', (e) => String(e))
-      .then((direct) => window.__harborBridge.invoke('plugin:probe|report', {seen, direct}));
+      .then(report);
   };
   const rects = {};
-  for (const a of [...document.querySelectorAll('a'), root.querySelector('span')]) {
+  for (const a of [...document.querySelectorAll('a'), ...root.querySelectorAll('span')]) {
     const r = a.getBoundingClientRect();
     rects[a.id || 'shadow'] = {x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2)};
   }
-  // Answered once the host has given every click.
   // The page asks until the host has given every click.
   const poll = () => window.__harborBridge.invoke('plugin:probe|clicked')
     .then((done) => (done ? window.finish() : setTimeout(poll, 100)));
-  window.__harborBridge.invoke('plugin:probe|ready', {rects}).then(poll);
+  window.__harborBridge.invoke('plugin:probe|ready', {name, rects}).then(poll);
   </script></body></html>)";
 }
+
+// The pages in the order they are visited, with their cases.
+struct PageCases {
+  const char* name;
+  std::span<const LinkCase> cases;
+};
+const PageCases kPages[] = {{"links", kLinks}, {"base", kBaseLinks}};
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -98,7 +121,9 @@ std::string read_text(const fs::path& path) {
 }
 
 // A desktop entry that records the address it is given, made the default handler of
-// http and of the test scheme in the test's own XDG folders.
+// http, mailto, tel and the test scheme in the test's own XDG folders.
+const char* const kRecordedSchemes[] = {"http", "mailto", "tel", "qvtest"};
+
 fs::path install_recorder(const fs::path& base) {
   const fs::path data = base / "share", config = base / "config", record = base / "opened.txt";
   fs::create_directories(data / "applications");
@@ -106,19 +131,23 @@ fs::path install_recorder(const fs::path& base) {
   const fs::path script = base / "recorder.sh";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
+  std::string types, defaults;
+  for (const char* scheme : kRecordedSchemes) {
+    types += std::string("x-scheme-handler/") + scheme + ";";
+    defaults += std::string("x-scheme-handler/") + scheme + "=harbor-recorder.desktop;\n";
+  }
   std::ofstream(data / "applications" / "harbor-recorder.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/qvtest;\n";
-  std::ofstream(config / "mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/http=harbor-recorder.desktop;\n"
-         "x-scheme-handler/qvtest=harbor-recorder.desktop;\n";
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\nMimeType=" << types
+      << "\n";
+  std::ofstream(config / "mimeapps.list") << "[Default Applications]\n" << defaults;
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   return record;
 }
 
 struct Outcome {
-  JsonValue report;
+  JsonValue reports = JsonValue::object();  // by page name
+  std::string origin;
   int exit_code = -1;
   std::string opened;
   std::vector<std::string> requested;
@@ -127,9 +156,6 @@ struct Outcome {
 class LinkClicks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The input driver talks to the X server from a thread of its own while GTK does from
-    // the main one: Xlib needs to know before its first call.
-    XInitThreads();
     prepare_engine_environment();
     const fs::path base = fs::current_path() / "e2e-data" / "links";
     fs::remove_all(base);
@@ -137,8 +163,12 @@ class LinkClicks : public ::testing::Test {
     s_outcome = new Outcome;
 
     // The page's links are relative: they resolve against the server's own origin.
-    LocalHttpServer pages({{"/links", page()}});
+    std::map<std::string, std::string> served;
+    served["/links"] = page("links", "", kLinks);
+    served["/base"] = page("base", kBaseHead, kBaseLinks);
+    LocalHttpServer pages(std::move(served));
     const std::string origin = pages.origin();
+    s_outcome->origin = origin;
 
     ApplicationContext context;
     context.config.identifier = "com.quorvane.e2e";
@@ -150,7 +180,9 @@ class LinkClicks : public ::testing::Test {
       acl::insert_command_grant(rules.allowed_command_map, key,
                                 {acl::CommandGrant{acl::GrantOrigin::make_local(), {any}, {}, 1}});
     acl::insert_command_scope(rules.command_scope_table, 1,
-                              {{JsonValue{{"url", origin + "/allowed/*"}}, JsonValue{{"url", "qvtest:*"}}}, {}});
+                              {{JsonValue{{"url", origin + "/allowed/*"}}, JsonValue{{"url", "qvtest:*"}},
+                                JsonValue{{"url", "mailto:*"}}, JsonValue{{"url", "tel:*"}}},
+                               {}});
     context.access_rules = std::make_shared<acl::AccessRuleStore>(acl::ManifestTable{}, std::move(rules));
 
     auto backend = platform::make_backend();
@@ -161,26 +193,34 @@ class LinkClicks : public ::testing::Test {
     ASSERT_TRUE(handle.register_plugin(plugins::init_opener_plugin(true)));
 
     std::thread driver;
+    std::set<std::string> driven;
     std::atomic<bool> clicked{false};
     bridge::Bridge::of(handle).register_module("probe", [&](bridge::Invoke& invoke) {
       if (invoke.command == "ready") {
+        const std::string name = invoke.arg("name")->get<std::string>();
+        invoke.resolve(JsonValue(nullptr));
+        // A page loaded again (a click that navigated) is not driven again.
+        if (!driven.insert(name).second) return true;
+        const PageCases& cases = *std::ranges::find(kPages, name, &PageCases::name);
         const JsonValue& rects = *invoke.arg("rects");
         // The window's place is read here, on the loop thread, which owns the X calls.
         X11Probe probe;
         auto window = probe.find("links");
-        if (!window) return invoke.app.exit(3), true;
+        if (!window) return (void)invoke.app.exit(3), true;
         std::vector<std::string> commands;
-        for (const auto& link : kLinks) {
+        for (const auto& link : cases.cases) {
           const JsonValue& at = rects.at(link.id);
           commands.push_back("xdotool mousemove --sync " + std::to_string(window->x + at.at("x").get<int>()) + " " +
                              std::to_string(window->y + at.at("y").get<int>()) + " " + link.input);
         }
-        invoke.resolve(JsonValue(nullptr));
-        if (driver.joinable()) return true;  // driven once only
-        // Real input from another thread; the loop keeps running meanwhile.
-        driver = std::thread([&handle, commands, &clicked] {
+        // The last page's driver has set `clicked` as its last act.
+        if (driver.joinable()) driver.join();
+        clicked = false;
+        // Real input from another thread; the loop keeps running meanwhile. Declared void:
+        // deduced from `exit`'s Result, falling off the end would be undefined (it spun).
+        driver = std::thread([&handle, commands, &clicked]() -> void {
           for (const auto& command : commands) {
-            if (std::system(command.c_str()) != 0) return handle.exit(4);
+            if (std::system(command.c_str()) != 0) return (void)handle.exit(4);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
           }
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -189,9 +229,16 @@ class LinkClicks : public ::testing::Test {
       } else if (invoke.command == "clicked") {
         invoke.resolve(JsonValue(clicked.load()));
       } else if (invoke.command == "report") {
-        s_outcome->report = invoke.body.json();
-        invoke.resolve(JsonValue(nullptr));
-        invoke.app.exit(0);
+        const std::string name = invoke.arg("name")->get<std::string>();
+        s_outcome->reports[name] = invoke.body.json();
+        // The next page, or the end.
+        auto at = std::ranges::find(kPages, name, &PageCases::name);
+        if (at != std::end(kPages) && std::next(at) != std::end(kPages)) {
+          invoke.resolve(JsonValue(std::string("/") + std::next(at)->name));
+        } else {
+          invoke.resolve(JsonValue(nullptr));
+          (void)invoke.app.exit(0);
+        }
       } else {
         return false;
       }
@@ -204,7 +251,7 @@ class LinkClicks : public ::testing::Test {
       settings.label = "main";
       settings.title = "links";
       settings.width = 400;
-      settings.height = 420;
+      settings.height = 560;
       settings.decorations = false;
       settings.url = WindowUrl{support::Url::parse(origin + "/links").value()};
       auto window = app->create_window(settings);
@@ -212,7 +259,7 @@ class LinkClicks : public ::testing::Test {
     });
     if (driver.joinable()) driver.join();
     // The handler runs as a process of its own: give it a moment to write.
-    for (int i = 0; i < 100 && std::count(s_outcome->opened.begin(), s_outcome->opened.end(), '\n') < 5; ++i) {
+    for (int i = 0; i < 100 && std::count(s_outcome->opened.begin(), s_outcome->opened.end(), '\n') < 8; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       s_outcome->opened = read_text(record);
     }
@@ -226,33 +273,36 @@ Outcome* LinkClicks::s_outcome = nullptr;
 
 TEST_F(LinkClicks, TheScriptRoutesOnlyNewContextClicksOfTheFourProtocols) {
   ASSERT_EQ(s_outcome->exit_code, 0);
-  const JsonValue& seen = s_outcome->report.at("seen");
-  for (const auto& link : kLinks) {
-    ASSERT_TRUE(seen.contains(link.id)) << link.id << " was not clicked: " << seen;
-    if (std::string(link.id) == "middle") {
-      EXPECT_EQ(seen[link.id], "aux");  // no click event at all for another button
-      continue;
+  for (const auto& page_cases : kPages) {
+    ASSERT_TRUE(s_outcome->reports.contains(page_cases.name)) << page_cases.name << " did not report";
+    const JsonValue& seen = s_outcome->reports[page_cases.name].at("seen");
+    for (const auto& link : page_cases.cases) {
+      ASSERT_TRUE(seen.contains(link.id)) << link.id << " was not clicked: " << seen;
+      if (std::string_view(link.id) == "middle") {
+        EXPECT_EQ(seen[link.id], "aux");  // no click event at all for another button
+        continue;
+      }
+      // A routed click had its default action cancelled by the script before the page saw it.
+      const bool cancelled = seen[link.id].get<bool>();
+      EXPECT_EQ(cancelled, link.routed || std::string_view(link.id) == "cancelled") << link.id;
     }
-    // A routed click had its default action cancelled by the script before the page saw it.
-    const bool cancelled = seen[link.id].get<bool>();
-    EXPECT_EQ(cancelled, link.routed || std::string(link.id) == "cancelled") << link.id;
   }
 }
 
 TEST_F(LinkClicks, AllowedAddressesReachTheDefaultHandlerAndNothingElseDoes) {
   ASSERT_EQ(s_outcome->exit_code, 0);
-  EXPECT_EQ(s_outcome->report.at("direct"), "ok");
+  EXPECT_EQ(s_outcome->reports["links"].at("direct"), "ok");
   std::vector<std::string> lines;
   std::stringstream in(s_outcome->opened);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   // "refused" was routed but lies outside the scope; every unrouted click stayed in the page.
-  ASSERT_EQ(lines.size(), 5u) << s_outcome->opened;
-  EXPECT_TRUE(lines[0].ends_with("/allowed/blank")) << lines[0];
-  EXPECT_TRUE(lines[1].ends_with("/allowed/ctrl")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with("/allowed/shadow")) << lines[2];
-  EXPECT_TRUE(lines[3].ends_with("/allowed/shift")) << lines[3];
-  EXPECT_EQ(lines[4], "qvtest://handed/over?x=1");
+  // "inherited" was resolved against its page's base address.
+  const std::string allowed = s_outcome->origin + "/allowed/";
+  const std::vector<std::string> expected = {allowed + "blank",     allowed + "ctrl",        allowed + "inherited",
+                                             allowed + "shadow",    allowed + "shift",       "mailto:someone@example.com",
+                                             "qvtest://handed/over?x=1", "tel:+15550100"};
+  EXPECT_EQ(lines, expected) << s_outcome->opened;
   // The web view itself followed none of the links.
   for (const auto& path : s_outcome->requested)
     EXPECT_TRUE(!path.starts_with("/allowed") && !path.starts_with("/elsewhere")) << path;

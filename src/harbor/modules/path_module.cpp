@@ -1,9 +1,8 @@
 // The path module: the user's and the application's directories, and path texts joined,
 // normalised and taken apart by the host platform's rules.
-#include <array>
-
 #include "harbor/bridge/names.h"
 #include "harbor/bridge/texts.h"
+#include "harbor/modules/base_directories.h"
 #include "harbor/modules/command_table.h"
 #include "harbor/modules/core_modules.h"
 #include "harbor/platform/paths.h"
@@ -12,58 +11,16 @@
 namespace harbor::modules {
 
 namespace paths = support::paths;
-using platform::UserFolder;
 
 namespace {
 
 constexpr paths::Style kStyle = paths::kHostStyle;
 
-// What a directory code names: a user folder, the executable's directory, the temporary
-// directory or nothing, then optionally the application identifier and "logs".
-struct DirectoryCode {
-  enum class Base { None, Folder, Resource, Temp };
-  Base base = Base::None;
-  UserFolder folder = UserFolder::Profile;
-  bool with_identifier = false;
-  bool logs = false;
-};
-
-constexpr DirectoryCode folder(UserFolder f, bool with_identifier = false, bool logs = false) {
-  return {DirectoryCode::Base::Folder, f, with_identifier, logs};
-}
-
-// Codes 1 to 23, in order.
-constexpr std::array<DirectoryCode, 23> kDirectoryCodes = {
-    folder(UserFolder::Music),
-    folder(UserFolder::LocalAppData),
-    folder(UserFolder::RoamingAppData),
-    folder(UserFolder::RoamingAppData),
-    folder(UserFolder::LocalAppData),
-    folder(UserFolder::Documents),
-    folder(UserFolder::Downloads),
-    folder(UserFolder::Pictures),
-    folder(UserFolder::Public),
-    folder(UserFolder::Videos),
-    DirectoryCode{DirectoryCode::Base::Resource},
-    DirectoryCode{DirectoryCode::Base::Temp},
-    folder(UserFolder::RoamingAppData, true),
-    folder(UserFolder::RoamingAppData, true),
-    folder(UserFolder::LocalAppData, true),
-    folder(UserFolder::LocalAppData, true),
-    folder(UserFolder::LocalAppData, true, true),
-    folder(UserFolder::Desktop),
-    DirectoryCode{},
-    DirectoryCode{},
-    folder(UserFolder::Profile),
-    DirectoryCode{},
-    folder(UserFolder::Templates),
-};
-
 const Error kUnknownPath{"unknown path"};
 
 std::string expected_codes() {
   std::string out;
-  for (std::size_t code = 1; code <= kDirectoryCodes.size(); ++code) out += (code > 1 ? ", " : "") + std::to_string(code);
+  for (std::size_t code = 1; code <= kDirectoryCodeCount; ++code) out += (code > 1 ? ", " : "") + std::to_string(code);
   return out;
 }
 
@@ -75,7 +32,7 @@ Result<std::uint16_t> directory_code(const bridge::Invoke& invoke) {
   if (negative || value->get<std::uint64_t>() > 65535)
     return invoke.invalid_arg("directory", "invalid value: integer `" + value->dump() + "`, expected u16");
   const auto code = value->get<std::uint16_t>();
-  if (code < 1 || code > kDirectoryCodes.size())
+  if (code < 1 || code > kDirectoryCodeCount)
     return invoke.invalid_arg("directory", "invalid value: " + std::to_string(code) + ", expected one of: " + expected_codes());
   return code;
 }
@@ -99,32 +56,17 @@ Result<std::vector<std::string>> string_list(const bridge::Invoke& invoke, std::
   return out;
 }
 
-Result<std::string> base_directory(const DirectoryCode& code, const std::string& identifier) {
-  std::optional<std::string> dir;
-  switch (code.base) {
-    case DirectoryCode::Base::None: return kUnknownPath;
-    case DirectoryCode::Base::Folder: dir = platform::user_folder(code.folder); break;
-    case DirectoryCode::Base::Resource: dir = platform::executable_directory(); break;
-    case DirectoryCode::Base::Temp: dir = platform::temp_directory(); break;
-  }
-  if (!dir) return kUnknownPath;
-  if (code.with_identifier) *dir = paths::join_onto(*dir, identifier, kStyle);
-  if (code.logs) *dir = paths::join_onto(*dir, "logs", kStyle);
-  return *dir;
-}
-
 Result<JsonValue> resolve_directory(const bridge::Invoke& invoke) {
   auto code = directory_code(invoke);
   if (!code) return code.take_error();
   auto path = optional_string(invoke, "path");
   if (!path) return path.take_error();
-  const DirectoryCode& entry = kDirectoryCodes[*code - 1];
-  auto dir = base_directory(entry, invoke.app.config().identifier);
+  auto dir = base_directory(*code, invoke.app.config().identifier);
   if (!dir) return dir.take_error();
   if (!*path) return JsonValue(paths::simplified(std::move(dir).value(), kStyle));
   // A relative "path" stays inside the directory; the resource directory takes every
   // "path" apart, so nothing lies outside it.
-  if (entry.base == DirectoryCode::Base::Resource)
+  if (is_resource_directory(*code))
     return JsonValue(paths::simplified(paths::resource_path(*dir, **path, kStyle), kStyle));
   return JsonValue(paths::join_within(*dir, **path, kStyle));
 }

@@ -1,11 +1,12 @@
 // The opener plugin: links and files opened with the system's default handlers.
 #include "harbor/plugins/opener.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "harbor/bridge/bridge.h"
+#include "harbor/modules/base_directories.h"
 #include "harbor/platform/shell.h"
 #include "harbor/plugins/page_scripts.h"
 #include "harbor/plugins/plugins.h"
@@ -84,7 +85,8 @@ Result<OpenArgs> open_args(const bridge::Invoke& invoke, std::string_view target
   return args;
 }
 
-// Checks the scope with `check`, then opens the target, on a worker thread.
+// Checks the scope with `check`, which answers the target as it was judged, then opens
+// that target, on a worker thread.
 template <class Check>
 void open_in_task(bridge::Invoke& invoke, std::string_view target_key, Check check) {
   auto args = open_args(invoke, target_key);
@@ -92,23 +94,26 @@ void open_in_task(bridge::Invoke& invoke, std::string_view target_key, Check che
   answer_in_task(invoke, [invoke, args = std::move(args).value(), check]() -> Result<JsonValue> {
     auto scope = collect_scope(invoke);
     if (!scope) return scope.take_error();
-    if (auto r = check(args, *scope); !r) return r.take_error();
-    if (auto r = platform::open_target(args.target, args.program); !r) return r.take_error();
+    Result<std::string> judged = check(args, *scope);
+    if (!judged) return judged.take_error();
+    if (auto r = platform::open_target(*judged, args.program); !r) return r.take_error();
     return JsonValue(nullptr);
   });
 }
 
 void run_open_url(bridge::Invoke& invoke) {
-  open_in_task(invoke, "url", [](const OpenArgs& args, const ScopeLists& scope) {
-    return check_url_scope(args.target, args.program, scope.allow, scope.deny);
+  open_in_task(invoke, "url", [](const OpenArgs& args, const ScopeLists& scope) -> Result<std::string> {
+    if (auto r = check_url_scope(args.target, args.program, scope.allow, scope.deny); !r) return r.take_error();
+    return args.target;
   });
 }
 
 void run_open_path(bridge::Invoke& invoke) {
   auto state = invoke.app.app().state<OpenerState>();
   const bool literal_dot = state && state->require_literal_leading_dot.value_or(false);
-  open_in_task(invoke, "path", [literal_dot](const OpenArgs& args, const ScopeLists& scope) {
-    return check_path_scope(args.target, args.program, scope.allow, scope.deny, literal_dot);
+  open_in_task(invoke, "path", [literal_dot, identifier = invoke.app.config().identifier](const OpenArgs& args,
+                                                                                         const ScopeLists& scope) {
+    return check_path_scope(args.target, args.program, scope.allow, scope.deny, literal_dot, identifier);
   });
 }
 
@@ -147,25 +152,33 @@ std::vector<std::string> components(const std::string& text) {
   return out;
 }
 
-bool component_matches(const std::string& pattern, const std::string& name, bool literal_leading_dot) {
-  if (literal_leading_dot && !name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
-  auto glob = support::compile_glob_pattern(pattern);
+bool name_matches(const PathPattern::Name& pattern, const std::string& name, bool literal_leading_dot) {
+  if (pattern.literal) return pattern.text == name;
+  if (literal_leading_dot && !name.empty() && name[0] == '.' && (pattern.text.empty() || pattern.text[0] != '.'))
+    return false;
+  auto glob = support::compile_glob_pattern(pattern.text);
   return glob && glob->matches(name);
 }
 
-bool match_from(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string>& path,
+bool match_from(const std::vector<PathPattern::Name>& pattern, std::size_t p, const std::vector<std::string>& path,
                 std::size_t n, bool literal_leading_dot) {
   if (p == pattern.size()) return n == path.size();
-  if (pattern[p] == "**") {
+  if (!pattern[p].literal && pattern[p].text == "**") {
     for (std::size_t k = n; k <= path.size(); ++k) {
       if (k > n && literal_leading_dot && path[k - 1][0] == '.') break;
       if (match_from(pattern, p + 1, path, k, literal_leading_dot)) return true;
     }
     return false;
   }
-  return n < path.size() && component_matches(pattern[p], path[n], literal_leading_dot) &&
+  return n < path.size() && name_matches(pattern[p], path[n], literal_leading_dot) &&
          match_from(pattern, p + 1, path, n + 1, literal_leading_dot);
 }
+
+// Texts are UTF-8 on both systems; a path's narrow form on Windows is the code page's.
+fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string utf8_text(const std::u8string& text) { return std::string(text.begin(), text.end()); }
+
+bool starts_with_separator(std::string_view text) { return !text.empty() && (text[0] == '/' || text[0] == '\\'); }
 
 }  // namespace
 
@@ -206,44 +219,43 @@ Result<void> check_url_scope(const std::string& url, const std::optional<std::st
   return {};
 }
 
-std::string expand_path_pattern(const std::string& pattern) {
-  static const std::pair<std::string_view, fs::path (*)()> kVariables[] = {
-      {"$HOME", [] {
-         const char* home = std::getenv("HOME");
-         if (!home) home = std::getenv("USERPROFILE");
-         return fs::path(home ? home : "");
-       }},
-      {"$TEMP", [] {
-         std::error_code ec;
-         return fs::temp_directory_path(ec);
-       }},
-  };
-  for (const auto& [name, resolve] : kVariables) {
-    if (!pattern.starts_with(name)) continue;
-    const std::string rest = pattern.substr(name.size());
-    if (!rest.empty() && rest[0] != '/' && rest[0] != '\\') continue;
-    return resolve().generic_string() + rest;
+std::optional<PathPattern> expand_path_pattern(const std::string& pattern, const std::string& identifier) {
+  PathPattern out;
+  std::string_view rest = pattern;
+  out.rooted = starts_with_separator(rest);
+  const std::size_t end = std::min(pattern.find_first_of("/\\"), pattern.size());
+  const auto code = pattern.starts_with('$') ? modules::base_directory_variable(rest.substr(1, end - 1)) : std::nullopt;
+  if (code) {
+    auto folder = modules::base_directory(*code, identifier);
+    if (!folder) return std::nullopt;
+    // The folder's names are matched as they are: a "[" or "*" in a user's folder name is no wildcard.
+    const std::string normal = utf8_text(utf8_path(*folder).lexically_normal().generic_u8string());
+    out.rooted = starts_with_separator(normal);
+    for (auto& name : components(normal)) out.names.push_back({std::move(name), true});
+    rest = rest.substr(end);
   }
-  return pattern;
+  for (auto& name : components(std::string(rest))) out.names.push_back({std::move(name), false});
+  return out;
 }
 
-bool path_pattern_matches(const std::string& pattern, const std::string& path, bool literal_leading_dot) {
+bool path_pattern_matches(const PathPattern& pattern, const std::string& path, bool literal_leading_dot) {
   // A pattern and a path of different roots ("/" against "C:") never meet.
-  const bool rooted_pattern = !pattern.empty() && (pattern[0] == '/' || pattern[0] == '\\');
-  const bool rooted_path = !path.empty() && (path[0] == '/' || path[0] == '\\');
-  if (rooted_pattern != rooted_path) return false;
-  return match_from(components(pattern), 0, components(path), 0, literal_leading_dot);
+  if (pattern.rooted != starts_with_separator(path)) return false;
+  return match_from(pattern.names, 0, components(path), 0, literal_leading_dot);
 }
 
-Result<void> check_path_scope(const std::string& path, const std::optional<std::string>& program,
-                              const std::vector<OpenerScopeEntry>& allow, const std::vector<OpenerScopeEntry>& deny,
-                              bool literal_leading_dot) {
+Result<std::string> check_path_scope(const std::string& path, const std::optional<std::string>& program,
+                                     const std::vector<OpenerScopeEntry>& allow,
+                                     const std::vector<OpenerScopeEntry>& deny, bool literal_leading_dot,
+                                     const std::string& identifier) {
   // Matched in its absolute, normalised form, so "a/../b" cannot pass as a name inside "a".
   std::error_code ec;
-  const std::string normal = fs::absolute(fs::path(path), ec).lexically_normal().generic_string();
+  const fs::path absolute = fs::absolute(utf8_path(path), ec).lexically_normal();
+  const std::string normal = utf8_text(absolute.generic_u8string());
   auto matches = [&](const OpenerScopeEntry& e) {
-    return e.kind == OpenerScopeEntry::Kind::Path &&
-           path_pattern_matches(expand_path_pattern(e.pattern), normal, literal_leading_dot);
+    if (e.kind != OpenerScopeEntry::Kind::Path) return false;
+    auto pattern = expand_path_pattern(e.pattern, identifier);
+    return pattern && path_pattern_matches(*pattern, normal, literal_leading_dot);
   };
   // The program test runs over every allow path entry, not only the one that matched.
   const bool program_allowed = std::any_of(allow.begin(), allow.end(), [&](const OpenerScopeEntry& e) {
@@ -252,7 +264,7 @@ Result<void> check_path_scope(const std::string& path, const std::optional<std::
   const bool allowed = !ec && std::none_of(deny.begin(), deny.end(), matches) &&
                        std::any_of(allow.begin(), allow.end(), matches) && program_allowed;
   if (!allowed) return make_error(with_program("Not allowed to open path " + path, program));
-  return {};
+  return utf8_text(absolute.u8string());
 }
 
 Result<void> reveal_items_in_dir(const std::vector<std::string>& paths) {

@@ -34,18 +34,35 @@ Result<OpenerScopeEntry> decode_opener_scope_entry(const JsonValue& value);
 Result<void> check_url_scope(const std::string& url, const std::optional<std::string>& program,
                              const std::vector<OpenerScopeEntry>& allow, const std::vector<OpenerScopeEntry>& deny);
 
-/// Expands a leading base-directory variable ("$HOME", "$TEMP") of a path pattern.
-std::string expand_path_pattern(const std::string& pattern);
+/// A path entry's pattern made ready to match: its names, where those of a leading
+/// base-directory variable's folder match only literally.
+struct PathPattern {
+  struct Name {
+    std::string text;
+    bool literal = false;
+  };
+  bool rooted = false;  // starts with a separator
+  std::vector<Name> names;
+};
 
-/// True when the path pattern (components: "*", "?", sets, "**" for any run of whole
-/// components) matches the absolute, normalised `path`. With `literal_leading_dot`, a
-/// name's leading dot must be matched by a dot in the pattern.
-bool path_pattern_matches(const std::string& pattern, const std::string& path, bool literal_leading_dot);
+/// Reads a path pattern. A leading "$NAME", followed by a separator or the end, whose NAME
+/// is a base-directory variable of the path resolver ("$HOME", "$APPDATA", ...), stands for
+/// that folder of the application `identifier`; nothing when the folder is unknown on this
+/// system, so the entry matches no path. Any other text is a pattern as it stands.
+std::optional<PathPattern> expand_path_pattern(const std::string& pattern, const std::string& identifier);
 
-/// "Not allowed to open path ..." by the rules of "open_path".
-Result<void> check_path_scope(const std::string& path, const std::optional<std::string>& program,
-                              const std::vector<OpenerScopeEntry>& allow, const std::vector<OpenerScopeEntry>& deny,
-                              bool literal_leading_dot);
+/// True when the pattern (names: "*", "?", sets, "**" for any run of whole names) matches
+/// the absolute, normalised `path`. With `literal_leading_dot`, a name's leading dot must
+/// be matched by a dot in the pattern.
+bool path_pattern_matches(const PathPattern& pattern, const std::string& path, bool literal_leading_dot);
+
+/// "Not allowed to open path ..." by the rules of "open_path"; `identifier` is the
+/// application's, for the variables of the patterns. Allowed, the absolute, normalised path
+/// that was judged: the one to open, so that a ".." after a link cannot lead elsewhere.
+Result<std::string> check_path_scope(const std::string& path, const std::optional<std::string>& program,
+                                     const std::vector<OpenerScopeEntry>& allow,
+                                     const std::vector<OpenerScopeEntry>& deny, bool literal_leading_dot,
+                                     const std::string& identifier);
 
 /// "Path doesn't have a parent", "path doesn't exist", "cannot make an empty path
 /// absolute", the shell-item and shell texts; an empty list succeeds at once.

@@ -1,9 +1,13 @@
 // The opener's scope entries and checks, path patterns, and the reveal's argument rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "harbor/acl/rule_store.h"
+#include "harbor/modules/base_directories.h"
 #include "harbor/plugins/opener.h"
 #include "unit/plugins/plugin_harness.h"
 
@@ -12,6 +16,8 @@ namespace {
 
 using namespace harbor::plugins;
 namespace fs = std::filesystem;
+
+const std::string kIdentifier = "com.quorvane.test";
 
 std::vector<OpenerScopeEntry> entries(std::initializer_list<const char*> json) {
   std::vector<OpenerScopeEntry> out;
@@ -113,7 +119,8 @@ TEST(OpenerPathScope, PatternsByComponent) {
       {"home/u/*", "/home/u/a", false, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(path_pattern_matches(c.pattern, c.path, c.dot_literal), c.matches) << c.pattern << " / " << c.path;
+    EXPECT_EQ(path_pattern_matches(*expand_path_pattern(c.pattern, kIdentifier), c.path, c.dot_literal), c.matches)
+        << c.pattern << " / " << c.path;
 }
 
 TEST(OpenerPathScope, RefusalsAndTheProgramRuleOverAllEntries) {
@@ -121,19 +128,146 @@ TEST(OpenerPathScope, RefusalsAndTheProgramRuleOverAllEntries) {
   const std::string base = root.generic_string();
   const auto allow = entries({("{\"path\": \"" + base + "/open/**\"}").c_str(), ("{\"path\": \"" + base + "/x\", \"app\": \"viewer\"}").c_str()});
   const auto deny = entries({("{\"path\": \"" + base + "/open/secret/**\"}").c_str()});
-  EXPECT_TRUE(check_path_scope(base + "/open/a.txt", std::nullopt, allow, deny, false));
-  EXPECT_EQ(check_path_scope(base + "/open/secret/k", std::nullopt, allow, deny, false).error().message,
+  EXPECT_TRUE(check_path_scope(base + "/open/a.txt", std::nullopt, allow, deny, false, kIdentifier));
+  EXPECT_EQ(check_path_scope(base + "/open/secret/k", std::nullopt, allow, deny, false, kIdentifier).error().message,
             "Not allowed to open path " + base + "/open/secret/k");
-  EXPECT_EQ(check_path_scope(base + "/open/../etc", std::nullopt, allow, deny, false).error().message,
+  EXPECT_EQ(check_path_scope(base + "/open/../etc", std::nullopt, allow, deny, false, kIdentifier).error().message,
             "Not allowed to open path " + base + "/open/../etc");
   // The pattern that matches names no program, but another allow entry allows "viewer".
-  EXPECT_TRUE(check_path_scope(base + "/open/a.txt", "viewer", allow, deny, false));
-  EXPECT_EQ(check_path_scope(base + "/open/a.txt", "other", allow, deny, false).error().message,
+  EXPECT_TRUE(check_path_scope(base + "/open/a.txt", "viewer", allow, deny, false, kIdentifier));
+  EXPECT_EQ(check_path_scope(base + "/open/a.txt", "other", allow, deny, false, kIdentifier).error().message,
             "Not allowed to open path " + base + "/open/a.txt with other");
-  const std::string home = expand_path_pattern("$HOME/docs");
-  EXPECT_TRUE(home.ends_with("/docs") && !home.starts_with("$")) << home;
-  EXPECT_EQ(expand_path_pattern("$HOMEX/docs"), "$HOMEX/docs");
 }
+
+// Each variable stands for its directory code's folder, as the path module resolves it.
+TEST(OpenerPathScope, VariablesAreThePathResolversFolders) {
+  const std::pair<const char*, std::uint16_t> variables[] = {
+      {"AUDIO", 1},     {"CACHE", 2},      {"CONFIG", 3},        {"DATA", 4},      {"LOCALDATA", 5}, {"DOCUMENT", 6},
+      {"DOWNLOAD", 7},  {"PICTURE", 8},    {"PUBLIC", 9},        {"VIDEO", 10},    {"RESOURCE", 11}, {"TEMP", 12},
+      {"APPCONFIG", 13}, {"APPDATA", 14},  {"APPLOCALDATA", 15}, {"APPCACHE", 16}, {"APPLOG", 17},   {"DESKTOP", 18},
+      {"EXE", 19},      {"FONT", 20},      {"HOME", 21},         {"RUNTIME", 22},  {"TEMPLATE", 23},
+  };
+  for (const auto& [name, code] : variables) {
+    auto folder = harbor::modules::base_directory(code, kIdentifier);
+    auto pattern = expand_path_pattern(std::string("$") + name + "/*.txt", kIdentifier);
+    // A folder the system does not give here leaves the entry matching nothing.
+    ASSERT_EQ(pattern.has_value(), folder.ok()) << name;
+    if (!folder) continue;
+    const std::string inside = fs::path(*folder).lexically_normal().generic_string() + "/a.txt";
+    EXPECT_TRUE(path_pattern_matches(*pattern, inside, false)) << name << ": " << inside;
+    EXPECT_FALSE(path_pattern_matches(*pattern, "/elsewhere/a.txt", false)) << name;
+  }
+  // Only a whole leading name is a variable.
+  EXPECT_FALSE(path_pattern_matches(*expand_path_pattern("$HOMEX/*", kIdentifier), "/x/a", false));
+  EXPECT_FALSE(path_pattern_matches(*expand_path_pattern("/x/$HOME", kIdentifier), "/x/y", false));
+  EXPECT_TRUE(path_pattern_matches(*expand_path_pattern("/x/$HOME", kIdentifier), "/x/$HOME", false));
+}
+
+#ifndef _WIN32
+// The folders here come from the environment: one whose names hold wildcard characters.
+class OpenerPathVariables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One folder per case: CTest runs the cases side by side, each in a process of its own.
+    m_root = fs::temp_directory_path() /
+             (std::string("harbor-opener-vars-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_root);
+    home = (m_root / "home [u]*").generic_string();
+    config = (m_root / "config").generic_string();
+    data = (m_root / "data").generic_string();
+    temp = (m_root / "tmp").generic_string();
+    for (const auto& [name, value] : {std::pair{"HOME", &home}, std::pair{"XDG_CONFIG_HOME", &config},
+                                     std::pair{"XDG_DATA_HOME", &data}, std::pair{"TMPDIR", &temp}}) {
+      if (const char* old = std::getenv(name)) m_saved.emplace_back(name, old);
+      else m_saved.emplace_back(name, std::nullopt);
+      fs::create_directories(*value);
+      setenv(name, value->c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : m_saved) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    fs::remove_all(m_root);
+  }
+  std::string home, config, data, temp;
+
+ private:
+  fs::path m_root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(OpenerPathVariables, FoldersMatchLiterallyAndTheRestAsPattern) {
+  struct Case {
+    const char* pattern;
+    std::string path;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"$HOME/*.txt", home + "/a.txt", true},
+      {"$HOME/*.txt", home + "/d/a.txt", false},
+      {"$HOME", home, true},
+      // The folder's "[u]" and "*" are its own characters, not a set and a wildcard (as
+      // such, the first case would not match at all).
+      {"$HOME/*", (fs::path(home).parent_path() / "home u/a").generic_string(), false},
+      {"$APPCONFIG/**", config + "/" + kIdentifier + "/settings/x.json", true},
+      {"$APPCONFIG/**", config + "/other/x.json", false},
+      {"$APPLOG/*.log", data + "/" + kIdentifier + "/logs/a.log", true},
+      {"$LOCALDATA/**", data + "/x", true},
+      {"$TEMP/**", temp + "/x/y", true},
+      {"$TEMP\\*", temp + "/x", true},  // either separator after the variable
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(path_pattern_matches(*expand_path_pattern(c.pattern, kIdentifier), c.path, false), c.matches)
+        << c.pattern << " / " << c.path;
+}
+
+TEST_F(OpenerPathVariables, OpenPathScopeWithVariables) {
+  const auto allow = entries({R"({"path": "$HOME/**"})", R"({"path": "$RUNTIME/**"})"});
+  const auto deny = entries({R"({"path": "$HOME/.ssh/**"})"});
+  EXPECT_TRUE(check_path_scope(home + "/notes/a.txt", std::nullopt, allow, deny, false, kIdentifier));
+  EXPECT_EQ(check_path_scope(home + "/.ssh/id", std::nullopt, allow, deny, false, kIdentifier).error().message,
+            "Not allowed to open path " + home + "/.ssh/id");
+  // Judged after normalising: the way out of the home through ".." is not inside it.
+  EXPECT_FALSE(check_path_scope(home + "/../outside", std::nullopt, allow, deny, false, kIdentifier));
+  // A variable with no folder on this system ($RUNTIME) allows nothing.
+  EXPECT_FALSE(check_path_scope("/run/x", std::nullopt, entries({R"({"path": "$RUNTIME/**"})"}), {}, false, kIdentifier));
+}
+
+// The command itself: the variable resolved for the application's own identifier, the
+// program named by "with" run on the path.
+TEST_F(OpenerPathVariables, OpenPathRunsTheNamedProgramInsideTheScope) {
+  harbor::ApplicationContext context = PluginHarness::default_context();
+  harbor::acl::ResolvedAccessRules rules;
+  rules.global_scope_table["opener"] = {{JsonValue::parse(R"({"path": "$APPLOCALDATA/opened/*", "app": "touch"})")}, {}};
+  context.access_rules = std::make_shared<harbor::acl::AccessRuleStore>(harbor::acl::ManifestTable{}, std::move(rules));
+  PluginHarness h(std::move(context));
+  h.open_window();
+  h.register_plugins();
+  h.gate->granted.insert("plugin:opener|open_path");
+  const fs::path folder = fs::path(data) / "com.quorvane.app" / "opened";
+  fs::create_directories(folder);
+  const std::string made = (folder / "made").generic_string();
+  EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", made}, {"with", "touch"}}), (Outcome{"ok", nullptr}));
+  for (int i = 0; i < 1000 && !fs::exists(made); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(made));
+  // Opened as judged: through a link, ".." would lead to the link's parent folder instead.
+  fs::create_directories(fs::path(data) / "elsewhere");
+  fs::create_symlink(fs::path(data) / "elsewhere", folder / "link");
+  const std::string through_link = (folder / "link" / ".." / "made-here").generic_string();
+  EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", through_link}, {"with", "touch"}}),
+            (Outcome{"ok", nullptr}));
+  for (int i = 0; i < 1000 && !fs::exists(folder / "made-here"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(folder / "made-here"));
+  EXPECT_FALSE(fs::exists(fs::path(data) / "made-here"));
+  // Another application's folder of the same kind is outside.
+  const std::string other = (fs::path(data) / "com.other.app" / "opened" / "made").generic_string();
+  EXPECT_EQ(h.call_and_wait("plugin:opener|open_path", {{"path", other}, {"with", "touch"}}),
+            (Outcome{"error", "Not allowed to open path " + other + " with touch"}));
+}
+#endif
 
 TEST(OpenerReveal, ArgumentRules) {
   EXPECT_TRUE(reveal_items_in_dir({}));
