@@ -38,4 +38,16 @@ inline constexpr std::string_view kWindowNotFound = "window not found";
 inline constexpr std::string_view kImageFromBytesUnsupported = "creating an image from bytes is not supported in this build";
 inline constexpr std::string_view kImageFromPathUnsupported = "creating an image from a path is not supported in this build";
 
+/// A menu command whose native step failed, or whose items are not a menu.
+inline std::string menu_error(std::string_view reason) { return "menu error: " + std::string(reason); }
+inline constexpr std::string_view kMenuHoldsItself = "a menu cannot hold itself";
+inline constexpr std::string_view kItemNotInMenu = "the item is not in this menu";
+inline std::string invalid_icon(std::string_view reason) { return "invalid icon: " + std::string(reason); }
+inline std::string icon_not_an_image(std::string_view found) {
+  return invalid_icon("expected the resource id of an image, got " + std::string(found));
+}
+inline std::string current_dir_unreadable(std::string_view reason) {
+  return "failed to read current dir: " + std::string(reason);
+}
+
 }  // namespace harbor::bridge::texts

@@ -168,7 +168,7 @@ void activated(const ApplicationHandle& app, const std::string& window_label, co
   auto window = app.get_window(window_label);
   if (entry->kind == Kind::Predefined) {
     const auto& p = kPredefined[entry->predefined];
-    if (p.name == "Quit") app.exit(0);
+    if (p.name == "Quit") (void)app.exit(0);  // a loop already ending needs no second request
     else if (p.name == "About" && window && window->native()) window->native()->show_about(entry->about.value_or(platform::AboutFacts{}));
     else if (p.action != MenuAction::NoAction && window && window->native()) window->native()->run_menu_action(p.action);
     return;
@@ -178,7 +178,8 @@ void activated(const ApplicationHandle& app, const std::string& window_label, co
     // Rebuilt after the native menu has finished with the click.
     app.post([app] { refresh_window_menus(app); });
   }
-  if (entry->handler) entry->handler->send(bridge::BridgeBody(JsonValue(entry->id)));
+  // A page that is gone has nobody to tell.
+  if (entry->handler) (void)entry->handler->send(bridge::BridgeBody(JsonValue(entry->id)));
 }
 
 platform::MenuActivated on_activate(const ApplicationHandle& app, const std::string& window_label, TokenMap tokens) {
@@ -337,16 +338,16 @@ class Members {
 Result<std::optional<support::Accelerator>> accelerator_of(const std::optional<std::string>& text) {
   if (!text) return std::optional<support::Accelerator>();
   auto parsed = support::parse_accelerator(*text);
-  if (!parsed) return make_error("menu error: " + parsed.error().message);
+  if (!parsed) return make_error(bridge::texts::menu_error(parsed.error().message));
   return std::optional<support::Accelerator>(*parsed);
 }
 
 Result<std::optional<IconImage>> icon_of(const bridge::Invoke& invoke, const JsonValue* value) {
   if (!value) return std::optional<IconImage>();
   auto rid = bridge::as_u32(*value);
-  if (!rid) return make_error("invalid icon: expected the resource id of an image, got " + bridge::json_type_name(*value));
+  if (!rid) return make_error(bridge::texts::icon_not_an_image(bridge::json_type_name(*value)));
   auto pixels = image_pixels(invoke.app, invoke.window_label, *rid);
-  if (!pixels) return make_error("invalid icon: " + pixels.error().message);
+  if (!pixels) return make_error(bridge::texts::invalid_icon(pixels.error().message));
   return std::optional<IconImage>(std::move(pixels).value());
 }
 
@@ -498,7 +499,7 @@ Result<std::vector<std::shared_ptr<MenuEntry>>> items_arg(Build& build, const Me
     auto entry = item_entry(build, "items", item);
     if (!entry) return entry.take_error();
     // A menu inside itself would never end.
-    if (entry->get() == &target || (*entry)->contains(&target)) return make_error("menu error: a menu cannot hold itself");
+    if (entry->get() == &target || (*entry)->contains(&target)) return make_error(bridge::texts::menu_error(bridge::texts::kMenuHoldsItself));
     if ((*entry)->kind == Kind::Menu) return kUnexpectedKind;
     out.push_back(std::move(entry).value());
   }
@@ -553,7 +554,7 @@ Result<JsonValue> remove(const bridge::Invoke& invoke) {
   if (!item) return item.take_error();
   auto& list = (*target)->items;
   auto it = std::find(list.begin(), list.end(), *item);
-  if (it == list.end()) return make_error("menu error: the item is not in this menu");
+  if (it == list.end()) return make_error(bridge::texts::menu_error(bridge::texts::kItemNotInMenu));
   list.erase(it);
   refresh_window_menus(invoke.app);
   return JsonValue(nullptr);
@@ -634,7 +635,7 @@ Result<JsonValue> popup(const bridge::Invoke& invoke) {
   TokenMap tokens;
   for (const auto& item : (*target)->items) describe(item, nodes, tokens);
   if (auto r = (*window)->native()->popup_menu(nodes, *at, on_activate(invoke.app, (*window)->label(), std::move(tokens))); !r)
-    return make_error("menu error: " + r.error().message);
+    return make_error(bridge::texts::menu_error(r.error().message));
   return JsonValue(nullptr);
 }
 
@@ -675,7 +676,7 @@ Result<JsonValue> set_as_window_menu(const bridge::Invoke& invoke) {
   if (!menu) return menu.take_error();
   auto window = window_arg(invoke);
   if (!window) return window.take_error();
-  if (auto r = show_as_window_menu(invoke.app, (*window)->label(), *menu); !r) return make_error("menu error: " + r.error().message);
+  if (auto r = show_as_window_menu(invoke.app, (*window)->label(), *menu); !r) return make_error(bridge::texts::menu_error(r.error().message));
   auto& state = menu_state(invoke.app);
   std::lock_guard lock(state.lock);
   auto& slot = state.window_menus[(*window)->label()];

@@ -75,7 +75,7 @@ Result<JsonValue> resolve(const bridge::Invoke& invoke) {
   auto parts = string_list(invoke, "paths");
   if (!parts) return parts.take_error();
   auto cwd = platform::current_directory();
-  if (!cwd) return make_error("failed to read current dir: " + cwd.error().message);
+  if (!cwd) return make_error(bridge::texts::current_dir_unreadable(cwd.error().message));
   return JsonValue(paths::resolve(*cwd, *parts, kStyle));
 }
 
