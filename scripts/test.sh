@@ -30,7 +30,10 @@ status=0
 # On the tests' display, create the prefix (a prefix made without a display cannot create
 # windows later) and start its services and desktop first, detached: started by a test,
 # they would inherit its output pipe and keep CTest waiting until the time-out.
+# Wine itself sometimes loses a client (a "recvmsg: Connection reset by peer" from a fresh
+# prefix's server): the cases that failed run once more, and only a second failure counts.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  sh -c 'wine64 wineboot --init </dev/null >/dev/null 2>&1; exec ctest --preset windows' || status=$?
+  sh -c 'wine64 wineboot --init </dev/null >/dev/null 2>&1
+         ctest --preset windows || { echo "== Windows tests that failed, once more"; ctest --preset windows --rerun-failed; }' || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status
