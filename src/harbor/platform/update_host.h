@@ -14,9 +14,6 @@ namespace harbor::platform {
 /// The running executable's path, or nothing when the system does not tell it.
 std::optional<std::filesystem::path> running_executable_path();
 
-/// This process's arguments after the program path.
-std::vector<std::string> process_arguments_after_program();
-
 /// Starts `program` with `parameters` through the shell's open operation (Windows). On
 /// Linux a Windows installer cannot run: the answer is a refusal naming the written file.
 Result<void> shell_start_installer(const std::string& program, const std::string& parameters);

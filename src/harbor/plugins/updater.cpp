@@ -5,6 +5,7 @@
 
 #include "harbor/bridge/bridge.h"
 #include "harbor/modules/command_table.h"
+#include "harbor/platform/os.h"
 #include "harbor/platform/update_host.h"
 #include "harbor/plugins/plugins.h"
 #include "harbor/plugins/updater/updater.h"
@@ -37,7 +38,8 @@ HostFacts host_facts() {
 #endif
   host.bundle_type = installer_kind_name(installer_kind_marker());
   host.executable = platform::running_executable_path();
-  host.arguments = platform::process_arguments_after_program();
+  host.arguments = platform::process_arguments();
+  if (!host.arguments.empty()) host.arguments.erase(host.arguments.begin());  // the program path
   return host;
 }
 

@@ -1,8 +1,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 #include "harbor/platform/update_host.h"
 
@@ -13,21 +11,6 @@ std::optional<std::filesystem::path> running_executable_path() {
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
   return path;
-}
-
-std::vector<std::string> process_arguments_after_program() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    auto end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!args.empty()) args.erase(args.begin());
-  return args;
 }
 
 Result<void> shell_start_installer(const std::string& program, const std::string&) {

@@ -12,15 +12,6 @@ std::optional<std::filesystem::path> running_executable_path() {
   return std::filesystem::path(std::move(*file));
 }
 
-std::vector<std::string> process_arguments_after_program() {
-  int count = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; argv && i < count; ++i) args.push_back(win32::narrow(argv[i]));
-  if (argv) LocalFree(argv);
-  return args;
-}
-
 std::string shell_execute_failure_text(long long result) {
   switch (result) {
     case 0: return "the system is out of memory or resources";
