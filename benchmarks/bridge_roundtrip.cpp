@@ -11,8 +11,9 @@
 // each bridge call and its baseline in alternating blocks, in one run of the client before
 // the benchmarks report; each benchmark's time is the mean per call, with p50, p99, calls
 // per second, the ratios to its engine baseline (p50, mean, calls per second: above 1 is
-// slower) and what each call asked of the host (requests, preflights, posted messages) as
-// counters. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_bridge_roundtrip`;
+// slower), what each call asked of the host (requests, preflights, posted messages) and the
+// host's own time per call (`host_us`, the median from a request's arrival at its handler to
+// its answer) as counters. Run under a display: `xvfb-run -a build/linux/benchmarks/bench_bridge_roundtrip`;
 // HARBOR_BENCH_ONLY=protocol_1,posted_16,... runs only those phases (for a profile).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -20,7 +21,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <cstdlib>
@@ -261,7 +264,20 @@ JsonValue g_results = JsonValue::object();
 // What the engine asked of the host in each phase of the pages: requests by scheme and
 // method, and posted messages.
 std::map<std::string, std::map<std::string, double>> g_counts;
+// The host's own time per call, by phase and scheme: from the request's arrival at the
+// handler to its answer (protocol), or the posted message's handling with its answer.
+std::map<std::string, std::map<std::string, std::vector<double>>> g_host_us;
 std::string g_phase;
+using Clock = std::chrono::steady_clock;
+void host_time(const std::string& scheme, Clock::time_point since) {
+  if (!g_phase.empty())
+    g_host_us[g_phase][scheme].push_back(std::chrono::duration<double, std::micro>(Clock::now() - since).count());
+}
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 void count(const std::string& what) {
   if (!g_phase.empty()) g_counts[g_phase][what] += 1;
 }
@@ -317,10 +333,17 @@ bool measure() {
     auto bridge_protocol = options.schemes["ipc"];
     options.schemes["ipc"] = [bridge_protocol](platform::SchemeRequest request, platform::SchemeResponder respond) {
       count("ipc " + request.method);
-      bridge_protocol(std::move(request), std::move(respond));
+      bridge_protocol(std::move(request), [respond = std::move(respond), since = Clock::now()](platform::SchemeResponse r) {
+        host_time("ipc", since);
+        respond(std::move(r));
+      });
     };
     options.schemes["raw"] = [big](platform::SchemeRequest request, platform::SchemeResponder respond) {
       count("raw " + request.method);
+      respond = [respond = std::move(respond), since = Clock::now()](platform::SchemeResponse r) {
+        host_time("raw", since);
+        respond(std::move(r));
+      };
       if (request.url.find("/big") != std::string::npos) return respond(bytes_answer("application/octet-stream", *big));
       if (request.url.find("/echo") != std::string::npos)
         return respond(bytes_answer("application/octet-stream", std::move(request.body)));
@@ -335,12 +358,14 @@ bool measure() {
         return;
       }
       count(message.body.starts_with("raw:") ? "raw posted" : "ipc posted");
+      const auto since = Clock::now();
       if (message.body.starts_with("raw:")) {
         const auto end = message.body.find(':', 4);
         const bool like = end != std::string::npos;
         const std::string id = message.body.substr(4, end - 4);
         if (auto window = app->get_window(label))
           window->native()->webview()->evaluate_script(like ? "window.__rawDone(" + id + ", null)" : "window.__rawDone(" + id + ")");
+        host_time("raw", since);
       } else if (message.body.starts_with("report:")) {
         g_results.update(JsonValue::parse(message.body.substr(7)));
         // The posted-message page runs after the protocol page, never at the same time.
@@ -348,6 +373,7 @@ bool measure() {
         else app->backend().quit(0);
       } else {
         bridge_messages(std::move(message));
+        host_time("ipc", since);
       }
     };
     return options;
@@ -379,6 +405,7 @@ void report(benchmark::State& state, const Case& c) {
   state.counters["requests_per_call"] = counts[scheme + " POST"] / sent;
   state.counters["preflights_per_call"] = counts[scheme + " OPTIONS"] / sent;
   state.counters["posted_per_call"] = counts[scheme + " posted"] / sent;
+  state.counters["host_us"] = median(g_host_us[c.phase][scheme]);
   if (c.name != c.baseline) {
     state.counters["p50_ratio"] = r["p50"].get<double>() / b["p50"].get<double>();
     state.counters["mean_ratio"] = r["mean"].get<double>() / b["mean"].get<double>();
