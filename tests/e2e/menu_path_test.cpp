@@ -217,7 +217,7 @@ class MenusAndPathsInAPage : public ::testing::Test {
         }
       } else if (invoke.command == "report") {
         s_outcome->results = *invoke.arg("results");
-        invoke.app.exit(0);
+        EXPECT_TRUE(invoke.app.exit(0).ok());
       } else {
         return false;
       }
