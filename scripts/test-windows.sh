@@ -60,7 +60,9 @@ bring_up_and_test() {
   # This server's services and its desktop, started here with no pipe of CTest's.
   wine64 wineboot </dev/null >/dev/null 2>&1
   wait_until_quiet
-  ctest --preset windows
+  # Still, in one of five fresh-prefix runs one case ended at once (0.01 s, no output) and
+  # passed when run again: the cases that failed run once more, and only a second failure counts.
+  ctest --preset windows || { echo "== Windows tests that failed, once more"; ctest --preset windows --rerun-failed; }
 }
 
 if [[ ${1:-} == --on-display ]]; then
