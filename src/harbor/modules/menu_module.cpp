@@ -176,7 +176,7 @@ void activated(const ApplicationHandle& app, const std::string& window_label, co
   if (entry->kind == Kind::Check) {
     entry->checked = !entry->checked;
     // Rebuilt after the native menu has finished with the click.
-    app.post([app] { refresh_window_menus(app); });
+    app.post(held_weakly(app, [] {}, [](const ApplicationHandle& a) { refresh_window_menus(a); }));
   }
   // A page that is gone has nobody to tell.
   if (entry->handler) (void)entry->handler->send(bridge::BridgeBody(JsonValue(entry->id)));

@@ -242,5 +242,25 @@ TEST_F(MenuTest, PredefinedItemsPopupsAndTheAppMenu) {
   EXPECT_EQ(ok("set_as_window_menu", {{"rid", context[0]}}), menu);
 }
 
+// A click on a check item rebuilds the bar later, on the loop: that waiting task must not
+// keep an application alive that everyone else has let go.
+TEST(MenuClick, TheWaitingRebuildHoldsTheApplicationWeakly) {
+  std::weak_ptr<harbor::Application> released;
+  {
+    Harness h;
+    h.open_window();
+    for (const auto& entry : harbor::modules::menu_commands()) h.gate->granted.insert("plugin:menu|" + std::string(entry.name));
+    auto answer = h.call("plugin:menu|new", {{"kind", "Menu"}, {"options", {{"items", {{{"text", "Wrap"}, {"checked", false}}}}}}});
+    ASSERT_TRUE(answer);
+    const JsonValue menu = JsonValue::parse(answer->body);
+    ASSERT_TRUE(h.call("plugin:menu|set_as_window_menu", {{"rid", menu[0]}}));
+    auto& window = dynamic_cast<harbor::platform::TestWindow&>(*h.app->get_window("main")->native());
+    ASSERT_TRUE(window.menu_bar);
+    window.activate_menu_item(window.menu_bar->at(0).token);  // the rebuild waits in the loop's queue
+    released = h.app;
+  }
+  EXPECT_TRUE(released.expired());
+}
+
 }  // namespace
 }  // namespace bridge_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "unit/case_name.h"
+
 namespace harbor::platform {
 namespace {
 
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ProxyCase{"socks5://127.0.0.1:1080", " --proxy-server=socks5://127.0.0.1:1080"},
                     ProxyCase{"socks5://user:secret@proxy.example:9050/path?q", " --proxy-server=socks5://proxy.example:9050"},
                     ProxyCase{"https://proxy.example:8443/", ""},
-                    ProxyCase{"ftp://proxy.example:21/", ""}));
+                    ProxyCase{"ftp://proxy.example:21/", ""}),
+    [](const testing::TestParamInfo<ProxyCase>& info) { return harbor_test::case_name({info.param.proxy}); });
 
 TEST(BrowserArguments, RecordArgumentsReplaceEverything) {
   EXPECT_EQ(browser_arguments(std::string("--lang=de"), url("http://proxy.example:8080"), true), "--lang=de");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "unit/case_name.h"
+
 namespace {
 
 using harbor::support::compile_glob_pattern;
@@ -50,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"**", "", true}, GlobCase{"**", "a/b/c", true}, GlobCase{"a/**", "a/b/c", true},
         GlobCase{"a/**", "b/c", false}, GlobCase{"**/main", "main", true}, GlobCase{"**/main", "x/y/main", true},
         GlobCase{"**/main", "x/ymain", false}, GlobCase{"a/**/b", "a/b", true}, GlobCase{"a/**/b", "a/x/y/b", true},
-        GlobCase{"a/**/b", "a/xb", false}));
+        GlobCase{"a/**/b", "a/xb", false}),
+    [](const testing::TestParamInfo<GlobCase>& info) {
+      return harbor_test::case_name({info.param.pattern, info.param.label, info.param.matches ? "matches" : "differs"});
+    });
 
 // Labels far longer than any window's: the match stays one sweep per token.
 TEST(GlobMatch, LongLabels) {
