@@ -82,6 +82,24 @@ void BM_PostedCallLocalPage(benchmark::State& state) {
   }
 }
 
+// The same call as the page's transport writes it (members in its order), which the host
+// reads without a document of the whole text.
+void BM_PostedCallPageForm(benchmark::State& state) {
+  Client& c = client();
+  const std::string text =
+      R"({"cmd":"plugin:app|version","callback":123456,"error":654321,"options":{"headers":{"Content-Type":"application/json"},"customProtocolIpcBlocked":true},"payload":{},"__harborKey":")" +
+      c.app->call_key() + R"("})";
+  c.view->post_message(text, "https://app.quorvane.com/");
+  const auto answers = c.view->scripts();
+  c.view->clear_scripts();
+  if (answers.size() != 1 || answers[0].find("runCallback(123456,") == std::string::npos)
+    return state.SkipWithError("the call was not answered by its callback");
+  for (auto _ : state) {
+    c.view->post_message(text, "https://app.quorvane.com/");
+    c.view->clear_scripts();
+  }
+}
+
 // Large bodies from the production page: "image|new" with a JSON pixel array of
 // `state.range(0)` MB of text, then "resources|close"; and an "event|emit" of a payload of
 // that size to one listener. Run one of them alone under /usr/bin/time -v for the peak
@@ -152,6 +170,7 @@ void BM_EmitLargePayload(benchmark::State& state) {
 BENCHMARK(BM_ProtocolCallLocalPage);
 BENCHMARK(BM_ProtocolCallRemotePage);
 BENCHMARK(BM_PostedCallLocalPage);
+BENCHMARK(BM_PostedCallPageForm);
 BENCHMARK(BM_ImageNewLargeJsonBody)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EmitLargePayload)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 

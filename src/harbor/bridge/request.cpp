@@ -194,8 +194,87 @@ std::string message_too_large_text() {
   return "posted message larger than the maximum of " + std::to_string(kMaxRequestSize) + " bytes";
 }
 
+namespace {
+
+bool take(std::string_view& text, std::string_view literal) {
+  if (!text.starts_with(literal)) return false;
+  text.remove_prefix(literal.size());
+  return true;
+}
+
+// Printable ASCII without quotes or escapes: its JSON string is the text itself.
+bool is_plain_string(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
+}
+
+// A plain JSON string's text, the opening quote taken already, up to its closing quote.
+std::optional<std::string_view> take_plain_string(std::string_view& text) {
+  const auto end = text.find('"');
+  if (end == std::string_view::npos || !is_plain_string(text.substr(0, end))) return std::nullopt;
+  std::string_view out = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return out;
+}
+
+// A callback id as JSON writes an integer: digits without a leading zero, within 32 bits.
+std::optional<CallbackId> take_plain_id(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  if (n == 0 || (n > 1 && text.front() == '0')) return std::nullopt;
+  auto id = parse_decimal_u32(text.substr(0, n));
+  if (id) text.remove_prefix(n);
+  return id;
+}
+
+}  // namespace
+
+std::optional<PostedCall> read_plain_posted_call(std::string_view text) {
+  constexpr std::string_view kOptions =
+      ",\"options\":{\"headers\":{\"Content-Type\":\"application/json\"},\"customProtocolIpcBlocked\":";
+  constexpr std::string_view kKeyMember = ",\"__harborKey\":\"";
+  PostedCall out;
+  if (!take(text, "{\"cmd\":\"")) return std::nullopt;
+  auto cmd = take_plain_string(text);
+  if (!cmd || !take(text, ",\"callback\":")) return std::nullopt;
+  auto callback = take_plain_id(text);
+  if (!callback || !take(text, ",\"error\":")) return std::nullopt;
+  auto error = take_plain_id(text);
+  if (!error || !take(text, kOptions)) return std::nullopt;
+  if (take(text, "true")) out.custom_protocol_blocked = true;
+  else if (!take(text, "false")) return std::nullopt;
+  if (!take(text, "},\"payload\":") || !text.ends_with("\"}")) return std::nullopt;
+  // The call key is the last member, and its text holds no quote: the last key member is
+  // the message's own, whatever the payload holds.
+  const auto key_at = text.rfind(kKeyMember);
+  // The closing quote is not the key member's opening one.
+  if (key_at == std::string_view::npos || text.size() < key_at + kKeyMember.size() + 2) return std::nullopt;
+  std::string_view key = text.substr(key_at + kKeyMember.size());
+  key.remove_suffix(2);
+  if (!is_plain_string(key)) return std::nullopt;
+  // A payload that does not parse on its own takes the whole reading, for its error text;
+  // so does one with a NUL byte, where the JSON reader stops as at the end of its input.
+  std::string_view payload_text = text.substr(0, key_at);
+  if (payload_text.find('\0') != std::string_view::npos) return std::nullopt;
+  auto payload = decode_json(payload_text, kMaxNestingDepth);
+  if (!payload) return std::nullopt;
+  out.request.command_key = std::string(*cmd);
+  out.request.callback = *callback;
+  out.request.error = *error;
+  out.request.call_key = std::string(key);
+  out.request.headers.emplace_back("Content-Type", "application/json");
+  out.request.body = BridgeBody(std::move(payload).value());
+  return out;
+}
+
 Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
   if (message.body.size() > kMaxRequestSize) return make_error(message_too_large_text());
+  if (auto plain = read_plain_posted_call(message.body)) {
+    std::string().swap(message.body);
+    auto page = parse_page_url(message.source_url);
+    if (!page) return make_error("the posting page's address is not a valid URL: " + page.error().message);
+    plain->request.page_url = std::move(page).value();
+    return std::move(*plain);
+  }
   // One level more than a protocol body: the payload sits inside the message object.
   auto parsed = decode_json(message.body, kMaxNestingDepth + 1);
   std::string().swap(message.body);

@@ -1,7 +1,9 @@
 // Decoding of the two transports' requests into a BridgeRequest.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "harbor/bridge/call.h"
 #include "harbor/platform/webview.h"
@@ -34,6 +36,12 @@ struct PostedCall {
 /// Decodes a posted text; the page URL comes from the posting page's address. The text is
 /// released as soon as it is parsed.
 Result<PostedCall> decode_posted_message(platform::PostedMessage message);
+
+/// The call of a posted text as the page's own transport writes a call without options of
+/// its own (its members in that order, its strings plain ASCII, a JSON payload), read
+/// without a document of the whole text; the page URL is left empty. Nothing for any other
+/// text, which decode_posted_message reads whole, with the same result.
+std::optional<PostedCall> read_plain_posted_call(std::string_view text);
 
 /// The "too large" texts of both transports.
 std::string request_too_large_text();
