@@ -266,18 +266,13 @@ std::optional<PostedCall> read_plain_posted_call(std::string_view text) {
   return out;
 }
 
-Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
-  if (message.body.size() > kMaxRequestSize) return make_error(message_too_large_text());
-  if (auto plain = read_plain_posted_call(message.body)) {
-    std::string().swap(message.body);
-    auto page = parse_page_url(message.source_url);
-    if (!page) return make_error("the posting page's address is not a valid URL: " + page.error().message);
-    plain->request.page_url = std::move(page).value();
-    return std::move(*plain);
-  }
+namespace {
+
+// Any posted text: the whole text as a JSON document, released as soon as it is parsed.
+Result<PostedCall> read_whole_posted_call(std::string&& text) {
   // One level more than a protocol body: the payload sits inside the message object.
-  auto parsed = decode_json(message.body, kMaxNestingDepth + 1);
-  std::string().swap(message.body);
+  auto parsed = decode_json(text, kMaxNestingDepth + 1);
+  std::string().swap(text);
   if (!parsed) return parsed.take_error();
   JsonValue& root = *parsed;
   if (!root.is_object()) return make_error("invalid type: expected a message object");
@@ -327,10 +322,21 @@ Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
   } else {
     out.request.body = BridgeBody(std::move(*payload));
   }
+  return out;
+}
+
+}  // namespace
+
+Result<PostedCall> decode_posted_message(platform::PostedMessage message) {
+  if (message.body.size() > kMaxRequestSize) return make_error(message_too_large_text());
+  std::optional<PostedCall> plain = read_plain_posted_call(message.body);
+  Result<PostedCall> call = plain ? Result<PostedCall>(std::move(*plain)) : read_whole_posted_call(std::move(message.body));
+  std::string().swap(message.body);
+  if (!call) return call;
   auto page = parse_page_url(message.source_url);
   if (!page) return make_error("the posting page's address is not a valid URL: " + page.error().message);
-  out.request.page_url = std::move(page).value();
-  return out;
+  call->request.page_url = std::move(page).value();
+  return call;
 }
 
 }  // namespace harbor::bridge
