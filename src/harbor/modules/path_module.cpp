@@ -37,13 +37,6 @@ Result<std::uint16_t> directory_code(const bridge::Invoke& invoke) {
   return code;
 }
 
-Result<std::optional<std::string>> optional_string(const bridge::Invoke& invoke, std::string_view name) {
-  auto value = invoke.optional_arg(name);
-  if (!value) return std::optional<std::string>();
-  if (!value->is_string()) return invoke.invalid_arg(name, bridge::texts::invalid_type(bridge::json_type_name(*value), "a string"));
-  return std::optional<std::string>(value->get<std::string>());
-}
-
 Result<std::vector<std::string>> string_list(const bridge::Invoke& invoke, std::string_view name) {
   auto value = invoke.arg(name);
   if (!value) return value.take_error();
@@ -59,7 +52,7 @@ Result<std::vector<std::string>> string_list(const bridge::Invoke& invoke, std::
 Result<JsonValue> resolve_directory(const bridge::Invoke& invoke) {
   auto code = directory_code(invoke);
   if (!code) return code.take_error();
-  auto path = optional_string(invoke, "path");
+  auto path = invoke.optional_string_arg("path");
   if (!path) return path.take_error();
   auto dir = base_directory(*code, invoke.app.config().identifier);
   if (!dir) return dir.take_error();
@@ -104,7 +97,7 @@ Result<JsonValue> path_part(const bridge::Invoke& invoke) {
 Result<JsonValue> basename(const bridge::Invoke& invoke) {
   auto path = invoke.string_arg("path");
   if (!path) return path.take_error();
-  auto ext = optional_string(invoke, "ext");
+  auto ext = invoke.optional_string_arg("ext");
   if (!ext) return ext.take_error();
   auto name = paths::basename(*path, *ext, kStyle);
   if (!name) return name.take_error();
