@@ -191,17 +191,21 @@ TEST_F(SingleInstance, ASecondStartOfTheClientHandsOverEndsWithZeroAndBringsTheW
   Child first = start_client({}, "first");
   m_running.push_back(first.pid);
   ASSERT_TRUE(eventually([&] { auto w = x.find("Quorvane"); return w && w->viewable; })) << file_text(first.err);
-  ASSERT_TRUE(eventually([&] { return x.find("Quorvane")->focused; })) << "the new window takes the focus";
+  // The window may be gone for a moment between two looks (find answers nothing then).
+  const auto focused = [&] { auto w = x.find("Quorvane"); return w && w->focused; };
+  ASSERT_TRUE(eventually(focused)) << "the new window takes the focus";
 
   FocusThief thief;
   ASSERT_TRUE(thief.ok());
-  ASSERT_TRUE(eventually([&] { return !x.find("Quorvane")->focused; }));
+  ASSERT_TRUE(eventually([&] { auto w = x.find("Quorvane"); return w && !w->focused; }));
 
   Child second = start_client({"--open", "a|b"}, "second", m_work / "elsewhere");
   EXPECT_EQ(wait_exit(second.pid), 0);
   EXPECT_EQ(file_text(second.err), "") << "no warning: the hand-over was answered";
-  EXPECT_TRUE(eventually([&] { return x.find("Quorvane")->focused; })) << "the running window has the focus again";
-  EXPECT_TRUE(thief.is_below(x.find("Quorvane")->id)) << "and stands in front";
+  EXPECT_TRUE(eventually(focused)) << "the running window has the focus again";
+  const auto window = x.find("Quorvane");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(thief.is_below(window->id)) << "and stands in front";
   EXPECT_EQ(x.titled_windows(), 1) << "the second start opened no window";
   EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first instance keeps running";
 }

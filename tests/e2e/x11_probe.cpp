@@ -14,6 +14,34 @@ namespace {
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 
+// Windows come and go while the probe walks the tree (GTK's short-lived windows, a client
+// that is ending): an error about a window that is gone is an answer, not a reason for
+// Xlib's default handler to end the test process. Errors of other connections go on to
+// the handler that was there.
+class IgnoreErrorsOf {
+ public:
+  explicit IgnoreErrorsOf(Display* display) {
+    XSync(display, False);
+    s_display = display;
+    s_previous = XSetErrorHandler(&handle);
+  }
+  ~IgnoreErrorsOf() {
+    XSync(s_display, False);
+    XSetErrorHandler(s_previous);
+    s_display = nullptr;
+  }
+  IgnoreErrorsOf(const IgnoreErrorsOf&) = delete;
+  IgnoreErrorsOf& operator=(const IgnoreErrorsOf&) = delete;
+
+ private:
+  static int handle(Display* display, XErrorEvent* error) {
+    if (display == s_display || !s_previous) return 0;
+    return s_previous(display, error);
+  }
+  static inline Display* s_display = nullptr;
+  static inline XErrorHandler s_previous = nullptr;
+};
+
 std::optional<std::string> text_property(Display* display, Window window, const char* name, Atom type) {
   Atom atom = XInternAtom(display, name, False);
   Atom actual = None;
@@ -69,7 +97,7 @@ XScreenFacts X11Probe::screen() const {
 
 std::optional<XWindowFacts> X11Probe::find(const std::string& title) const {
   Display* d = dpy(m_display);
-  XSync(d, False);
+  IgnoreErrorsOf trap(d);
   for (Window w : top_levels(d)) {
     auto name = title_of(d, w);
     if (!name || *name != title) continue;
@@ -127,7 +155,7 @@ std::optional<XWindowFacts> X11Probe::find(const std::string& title) const {
 
 int X11Probe::titled_windows() const {
   Display* d = dpy(m_display);
-  XSync(d, False);
+  IgnoreErrorsOf trap(d);
   int count = 0;
   for (Window w : top_levels(d)) {
     XWindowAttributes attributes;
