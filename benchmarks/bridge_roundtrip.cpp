@@ -153,10 +153,46 @@ const rawEchoBytes = () => fetch('raw://localhost/echo', { method: 'POST', body:
   'Content-Type': 'application/octet-stream', 'Harbor-Ok-Id': '1', 'Harbor-Fail-Id': '2', 'Harbor-Key': 'k' } })
   .then((r) => r.arrayBuffer()).then(checked);
 
+// The page's own work per call, with the engine saturated: 1000 calls started back to back,
+// then awaited; the time to start them and the whole time, per call. Beside the bridge: a
+// fetch to the bridge's own protocol address with its body and headers (the same host work,
+// none of the bridge's script) and the raw fetch. Only when asked for by name.
+const ipcAddress = B.convertFileSrc('plugin:bench|noop', 'ipc');
+let fetchIds = 0;
+const ipcFetchLikeInvoke = () => fetch(ipcAddress, { method: 'POST', body: '{}', headers: {
+  'Content-Type': 'application/json', 'Harbor-Ok-Id': String(++fetchIds), 'Harbor-Fail-Id': String(++fetchIds),
+  'Harbor-Key': 'bench-call-key-0000' } }).then((r) => r.json());
+async function saturated(calls) {
+  if (!only || !only.split(',').includes('saturated')) return undefined;
+  phase('saturated');
+  const start = async (f, n) => {
+    const started = [];
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) started.push(f());
+    const t1 = performance.now();
+    await Promise.all(started);
+    return [(t1 - t0) * 1000 / n, (performance.now() - t0) * 1000 / n];
+  };
+  const out = {};
+  for (const name in calls) out[name] = { start_us: [], per_call_us: [] };
+  for (let round = -2; round < 10; round++) {
+    const names = Object.keys(calls);
+    if (round % 2) names.reverse();
+    for (const name of names) {
+      const [s, t] = await start(calls[name], round < 0 ? 300 : 1000);
+      if (round < 0) continue;
+      out[name].start_us.push(s);
+      out[name].per_call_us.push(t);
+    }
+  }
+  return out;
+}
+
 (async () => {
   const out = { isolated: window.crossOriginIsolated };
   try {
     if (location.pathname === '/protocol') {
+      out.saturated = await saturated({ invoke, ipc_fetch: ipcFetchLikeInvoke, raw_fetch: rawFetchLikeInvoke });
       [out.invoke_protocol_1, out.raw_fetch_1] = await pair('protocol_1', invoke, rawFetch, 1);
       [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair('protocol_like_1', invoke, rawFetchLikeInvoke, 1);
       [out.invoke_protocol_16, out.raw_fetch_16] = await pair('protocol_16', invoke, rawFetch, 16);
@@ -445,6 +481,25 @@ int main(int argc, char** argv) {
       {"big_raw_fetch", "big_raw_fetch", "big"},
       {"big_channel", "big_raw_fetch", "big"},
   };
+  if (g_results.contains("saturated")) {
+    // Medians of the rounds, each case against the raw fetch.
+    const JsonValue& sat = g_results["saturated"];
+    auto median_of = [](const JsonValue& values) {
+      std::vector<double> v;
+      for (const auto& x : values) v.push_back(x.get<double>());
+      return median(v);
+    };
+    for (const std::string name : {"invoke", "ipc_fetch", "raw_fetch"}) {
+      benchmark::RegisterBenchmark(("saturated_" + name).c_str(), [&sat, name, median_of](benchmark::State& s) {
+        const double per_call = median_of(sat[name]["per_call_us"]);
+        for (auto _ : s) s.SetIterationTime(per_call / 1e6);
+        s.counters["start_us"] = median_of(sat[name]["start_us"]);
+        s.counters["per_call_us"] = per_call;
+        s.counters["start_ratio"] = s.counters["start_us"] / median_of(sat["raw_fetch"]["start_us"]);
+        s.counters["per_call_ratio"] = per_call / median_of(sat["raw_fetch"]["per_call_us"]);
+      })->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+    }
+  }
   for (const Case& c : cases) {
     // A case the pages were told to leave out (HARBOR_BENCH_ONLY) has no results.
     if (!g_results.contains(c.name) || !g_results.contains(c.baseline)) continue;
