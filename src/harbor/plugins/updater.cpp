@@ -149,7 +149,8 @@ std::optional<DownloadCall> read_download_call(const bridge::Invoke& invoke) {
 
 Result<platform::PackageBuffer> run_download(const DownloadCall& call) {
   return download_release(*call.release, call.headers, call.timeout, [&](const AnswerJson& event) {
-    call.channel->send(bridge::BridgeBody(event));
+    // A progress event the page can no longer take does not stop the download.
+    (void)call.channel->send(bridge::BridgeBody(event));
   });
 }
 
