@@ -24,8 +24,6 @@ bool labels_match(const CommandGrant& grant, std::string_view window_label, std:
   return any_glob_matches(grant.webviews, webview_label) || any_glob_matches(grant.windows, window_label);
 }
 
-const CommandScopeValues kNoScope{};
-
 }  // namespace
 
 AccessRuleStore::AccessRuleStore(ManifestTable manifests, ResolvedAccessRules rules)
