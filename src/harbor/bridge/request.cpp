@@ -231,7 +231,7 @@ std::optional<CallbackId> take_plain_id(std::string_view& text) {
 std::optional<PostedCall> read_plain_posted_call(std::string_view text) {
   constexpr std::string_view kOptions =
       ",\"options\":{\"headers\":{\"Content-Type\":\"application/json\"},\"customProtocolIpcBlocked\":";
-  constexpr std::string_view kKeyMember = ",\"__harborKey\":\"";
+  static const std::string kKeyMember = ",\"" + std::string(kCallKeyMember) + "\":\"";
   PostedCall out;
   if (!take(text, "{\"cmd\":\"")) return std::nullopt;
   auto cmd = take_plain_string(text);
