@@ -163,7 +163,7 @@ const ipcFetchLikeInvoke = () => fetch(ipcAddress, { method: 'POST', body: '{}',
   'Content-Type': 'application/json', 'Harbor-Ok-Id': String(++fetchIds), 'Harbor-Fail-Id': String(++fetchIds),
   'Harbor-Key': 'bench-call-key-0000' } }).then((r) => r.json());
 async function saturated(calls) {
-  if (!only || !only.split(',').includes('saturated')) return undefined;
+  if (!only || !wanted('saturated')) return undefined;
   phase('saturated');
   const start = async (f, n) => {
     const started = [];
