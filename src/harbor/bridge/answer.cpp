@@ -60,6 +60,10 @@ platform::SchemeResponse write_protocol_answer(BridgeResponse response) {
   if (response.body.is_raw()) {
     out.headers.emplace_back("Content-Type", "application/octet-stream");
     out.body = std::move(response.body).take_raw();
+  } else if (!response.body.is_ordered() && response.body.json().is_null()) {
+    // The answer of a command without a result, written without a serialiser.
+    out.headers.emplace_back("Content-Type", "application/json");
+    out.body = {'n', 'u', 'l', 'l'};
   } else {
     auto text = json_text(response.body);
     if (!text) {

@@ -92,17 +92,18 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
   return value;
 }
 
-Result<std::string> required_text_header(const platform::HeaderList& headers, std::string_view name) {
+// The header's value, read in place.
+Result<const std::string*> required_text_header(const platform::HeaderList& headers, std::string_view name) {
   const std::string* value = find_header(headers, name);
   if (!value) return make_error("missing " + std::string(name) + " header");
   if (!is_printable(*value)) return make_error(std::string(name) + " header value must be a string");
-  return *value;
+  return value;
 }
 
 Result<CallbackId> callback_header(const platform::HeaderList& headers, std::string_view name) {
   auto text = required_text_header(headers, name);
   if (!text) return text.take_error();
-  auto id = parse_decimal_u32(*text);
+  auto id = parse_decimal_u32(**text);
   if (!id) return make_error(std::string(name) + " header value must be a numeric string");
   return *id;
 }
@@ -131,7 +132,10 @@ std::string command_key_from_url(std::string_view url) {
   }
   rest = rest.substr(0, rest.find_first_of("?#"));
   if (rest.starts_with('/')) rest.remove_prefix(1);
-  return support::utf8_scrub(support::percent_decode(rest));
+  std::string key = support::percent_decode(rest);
+  // ASCII is valid UTF-8 as it stands.
+  if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return key;
+  return support::utf8_scrub(key);
 }
 
 Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& in) {
@@ -148,7 +152,7 @@ Result<ProtocolHead> decode_protocol_head(platform::SchemeRequest& in) {
 
   auto call_key = required_text_header(in.headers, kCallKeyHeader);
   if (!call_key) return call_key.take_error();
-  out.call_key = std::move(call_key).value();
+  out.call_key = **call_key;
 
   const std::string* origin = find_header(in.headers, "Origin");
   if (!origin) return make_error("missing Origin header");
@@ -171,7 +175,9 @@ Result<BridgeBody> decode_protocol_body(std::string_view content_type, std::vect
   if (body.size() > kMaxRequestSize) return make_error(request_too_large_text());
   if (content_type == "application/octet-stream") return BridgeBody(std::move(body));
   if (content_type != "application/json") return make_error("content type " + std::string(content_type) + " is not implemented");
-  if (body.empty()) return BridgeBody(JsonValue::object());
+  // A call without arguments sends an empty object: no parser for it.
+  constexpr std::string_view kEmptyObject = "{}";
+  if (body.empty() || std::ranges::equal(body, kEmptyObject)) return BridgeBody(JsonValue::object());
   auto parsed = decode_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxNestingDepth);
   if (!parsed) return parsed.take_error();
   return BridgeBody(std::move(parsed).value());

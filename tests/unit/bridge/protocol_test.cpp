@@ -139,6 +139,30 @@ TEST_F(ProtocolTest, EmptyJsonBodyReachesTheCommandAsAnEmptyObject) {
   expect_cors(*answer);
 }
 
+// The usual bodies and answers (no arguments, no result) take shorter roads than the
+// parser and the serialiser; their neighbours must still take the long ones.
+TEST_F(ProtocolTest, EmptyObjectAndNullBodiesAnswerAsTheParserWould) {
+  struct Case {
+    std::string body;
+    int status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"{}", 200, "{}"}, {" {} ", 200, "{}"}, {"{ }", 200, "{}"}, {"null", 200, "null"},
+      {"[null]", 200, "[null]"}, {"{}x", 500, ""}, {"{", 500, ""}, {"nul", 500, ""},
+  };
+  for (const Case& c : cases) {
+    auto answer = h.send(h.protocol_request({"plugin:probe|echo", std::vector<std::uint8_t>(c.body.begin(), c.body.end())}));
+    ASSERT_TRUE(answer) << c.body;
+    EXPECT_EQ(answer->status, c.status) << c.body;
+    if (c.status != 200) continue;
+    EXPECT_EQ(*header(*answer, bridge::kOutcomeHeader), "ok") << c.body;
+    EXPECT_EQ(*header(*answer, "Content-Type"), "application/json") << c.body;
+    EXPECT_EQ(text_of(answer->body), c.answer) << c.body;
+    expect_cors(*answer);
+  }
+}
+
 TEST_F(ProtocolTest, ContentTypeRulesForMissingAndNonPrintableHeaders) {
   // A missing or non-printable content type counts as raw bytes.
   auto request = h.protocol_request({"plugin:probe|echo", {1, 2, 255}});
