@@ -193,6 +193,11 @@ async function saturated(calls) {
   try {
     if (location.pathname === '/protocol') {
       out.saturated = await saturated({ invoke, ipc_fetch: ipcFetchLikeInvoke, raw_fetch: rawFetchLikeInvoke });
+      // The host's and the wire's share without the bridge's page script: only when named.
+      if (only) {
+        [out.ipc_fetch_1, out.raw_fetch_like_ipc_1] = await pair('ipc_fetch_1', ipcFetchLikeInvoke, rawFetchLikeInvoke, 1);
+        [out.ipc_fetch_16, out.raw_fetch_like_ipc_16] = await pair('ipc_fetch_16', ipcFetchLikeInvoke, rawFetchLikeInvoke, 16);
+      }
       [out.invoke_protocol_1, out.raw_fetch_1] = await pair('protocol_1', invoke, rawFetch, 1);
       [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair('protocol_like_1', invoke, rawFetchLikeInvoke, 1);
       [out.invoke_protocol_16, out.raw_fetch_16] = await pair('protocol_16', invoke, rawFetch, 16);
@@ -435,7 +440,10 @@ void report(benchmark::State& state, const Case& c) {
   state.counters["p99_us"] = r["p99"].get<double>() * 1000;
   state.counters["calls_per_s"] = r["perSecond"].get<double>();
   // The engine's work per call: the bridge's requests go to "ipc", the baseline's to "raw".
-  const std::string scheme = c.name.starts_with("invoke") || c.name.starts_with("echo") || c.name.starts_with("big_channel") ? "ipc" : "raw";
+  const std::string scheme = c.name.starts_with("invoke") || c.name.starts_with("echo") || c.name.starts_with("big_channel") ||
+                                     c.name.starts_with("ipc_fetch")
+                                 ? "ipc"
+                                 : "raw";
   auto& counts = g_counts[c.phase];
   const double sent = r["sent"].get<double>();
   state.counters["requests_per_call"] = counts[scheme + " POST"] / sent;
@@ -468,6 +476,10 @@ int main(int argc, char** argv) {
       {"invoke_protocol_16", "raw_fetch_16", "protocol_16"},
       {"raw_fetch_like_invoke_16", "raw_fetch_like_invoke_16", "protocol_like_16"},
       {"invoke_protocol_like_16", "raw_fetch_like_invoke_16", "protocol_like_16"},
+      {"raw_fetch_like_ipc_1", "raw_fetch_like_ipc_1", "ipc_fetch_1"},
+      {"ipc_fetch_1", "raw_fetch_like_ipc_1", "ipc_fetch_1"},
+      {"raw_fetch_like_ipc_16", "raw_fetch_like_ipc_16", "ipc_fetch_16"},
+      {"ipc_fetch_16", "raw_fetch_like_ipc_16", "ipc_fetch_16"},
       {"raw_posted_1", "raw_posted_1", "posted_1"},
       {"invoke_posted_1", "raw_posted_1", "posted_1"},
       {"raw_posted_like_invoke_1", "raw_posted_like_invoke_1", "posted_like_1"},
