@@ -21,7 +21,11 @@ Result<std::string> dump_json(const Json& value) {
 
 }  // namespace
 
-Result<std::string> json_text(const JsonValue& value) { return dump_json(value); }
+Result<std::string> json_text(const JsonValue& value) {
+  // The answer of a command without a result, written without a serialiser.
+  if (value.is_null()) return std::string("null");
+  return dump_json(value);
+}
 Result<std::string> json_text(const AnswerJson& value) { return dump_json(value); }
 Result<std::string> json_text(const BridgeBody& body) {
   return body.is_ordered() ? json_text(body.ordered()) : json_text(body.json());
@@ -60,10 +64,6 @@ platform::SchemeResponse write_protocol_answer(BridgeResponse response) {
   if (response.body.is_raw()) {
     out.headers.emplace_back("Content-Type", "application/octet-stream");
     out.body = std::move(response.body).take_raw();
-  } else if (!response.body.is_ordered() && response.body.json().is_null()) {
-    // The answer of a command without a result, written without a serialiser.
-    out.headers.emplace_back("Content-Type", "application/json");
-    out.body = {'n', 'u', 'l', 'l'};
   } else {
     auto text = json_text(response.body);
     if (!text) {

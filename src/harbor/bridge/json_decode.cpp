@@ -159,6 +159,8 @@ bool run(std::string_view text, Handler& handler, std::string& error) {
 }  // namespace
 
 Result<JsonValue> decode_json(std::string_view text, std::size_t max_depth) {
+  // A call without arguments sends an empty object: no parser for it.
+  if (text == "{}" && max_depth >= 1) return JsonValue::object();
   std::string error;
   std::vector<std::size_t> sizes;
   const bool count_first = text.size() >= kCountFirstFrom;

@@ -175,9 +175,7 @@ Result<BridgeBody> decode_protocol_body(std::string_view content_type, std::vect
   if (body.size() > kMaxRequestSize) return make_error(request_too_large_text());
   if (content_type == "application/octet-stream") return BridgeBody(std::move(body));
   if (content_type != "application/json") return make_error("content type " + std::string(content_type) + " is not implemented");
-  // A call without arguments sends an empty object: no parser for it.
-  constexpr std::string_view kEmptyObject = "{}";
-  if (body.empty() || std::ranges::equal(body, kEmptyObject)) return BridgeBody(JsonValue::object());
+  if (body.empty()) return BridgeBody(JsonValue::object());
   auto parsed = decode_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxNestingDepth);
   if (!parsed) return parsed.take_error();
   return BridgeBody(std::move(parsed).value());
