@@ -66,6 +66,13 @@ TEST_F(ScriptAnswerTest, JsonSwitchesToTheFetchRouteAt8192Bytes) {
   EXPECT_EQ(h.state().channel_data().size("main"), 0u);
 }
 
+TEST_F(ScriptAnswerTest, EmptyObjectAndNullPayloadsComeBackAsThemselves) {
+  // A payload of {} reaches the handler as an empty object, a null result is written as null.
+  EXPECT_EQ(only_script(h.posted_call("plugin:probe|echo")), kRun + "11, {})");
+  EXPECT_EQ(only_script(h.posted_call("plugin:probe|echo", JsonValue(nullptr))), kRun + "11, null)");
+  EXPECT_EQ(only_script(h.posted_call("plugin:probe|echo", JsonValue::array({nullptr}))), kRun + "11, [null])");
+}
+
 TEST_F(ScriptAnswerTest, RawSwitchesAt1024Bytes) {
   const std::string small = only_script(h.posted_call("plugin:probe|raw_of_size", JsonValue{{"size", 1023}}));
   EXPECT_TRUE(small.starts_with(kRun + "11, new Uint8Array([7,7,")) << small.substr(0, 80);
