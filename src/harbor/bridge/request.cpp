@@ -134,7 +134,7 @@ std::string command_key_from_url(std::string_view url) {
   if (rest.starts_with('/')) rest.remove_prefix(1);
   std::string key = support::percent_decode(rest);
   // ASCII is valid UTF-8 as it stands.
-  if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return key;
+  if (support::is_ascii(key)) return key;
   return support::utf8_scrub(key);
 }
 
