@@ -162,6 +162,21 @@ let fetchIds = 0;
 const ipcFetchLikeInvoke = () => fetch(ipcAddress, { method: 'POST', body: '{}', headers: {
   'Content-Type': 'application/json', 'Harbor-Ok-Id': String(++fetchIds), 'Harbor-Fail-Id': String(++fetchIds),
   'Harbor-Key': 'bench-call-key-0000' } }).then((r) => r.json());
+// The least page script any bridge call must run, through the bridge's own members: the
+// call's promise, its two once-callbacks registered by transformCallback, the fetch with
+// the invoke's body and headers, the answer's two headers read, and runCallback. Between
+// it and the fetch above lies the page side's required share; between invoke and it, what
+// the bridge's own page code adds. Only when named.
+const leastCall = () => new Promise((resolve, reject) => {
+  const ok = B.transformCallback((d) => { B.unregisterCallback(fail); resolve(d); }, true);
+  const fail = B.transformCallback((d) => { B.unregisterCallback(ok); reject(d); }, true);
+  fetch(ipcAddress, { method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json',
+    'Harbor-Ok-Id': String(ok), 'Harbor-Fail-Id': String(fail), 'Harbor-Key': 'bench-call-key-0000' } }).then((r) => {
+    const target = r.headers.get('Harbor-Outcome') === 'ok' ? ok : fail;
+    const type = (r.headers.get('Content-Type') || '').split(',')[0];
+    return (type === 'application/json' ? r.json() : r.text()).then((d) => B.runCallback(target, d));
+  });
+});
 async function saturated(calls) {
   if (!only || !wanted('saturated')) return undefined;
   phase('saturated');
@@ -193,10 +208,15 @@ async function saturated(calls) {
   try {
     if (location.pathname === '/protocol') {
       out.saturated = await saturated({ invoke, ipc_fetch: ipcFetchLikeInvoke, raw_fetch: rawFetchLikeInvoke });
-      // The host's and the wire's share without the bridge's page script: only when named.
+      // The host's and the wire's share without the bridge's page script, and the page
+      // script's share split in two: only when named.
       if (only) {
         [out.ipc_fetch_1, out.raw_fetch_like_ipc_1] = await pair('ipc_fetch_1', ipcFetchLikeInvoke, rawFetchLikeInvoke, 1);
         [out.ipc_fetch_16, out.raw_fetch_like_ipc_16] = await pair('ipc_fetch_16', ipcFetchLikeInvoke, rawFetchLikeInvoke, 16);
+        [out.least_call_1, out.ipc_fetch_like_least_1] = await pair('least_1', leastCall, ipcFetchLikeInvoke, 1);
+        [out.least_call_16, out.ipc_fetch_like_least_16] = await pair('least_16', leastCall, ipcFetchLikeInvoke, 16);
+        [out.invoke_over_least_1, out.least_call_like_invoke_1] = await pair('over_least_1', invoke, leastCall, 1);
+        [out.invoke_over_least_16, out.least_call_like_invoke_16] = await pair('over_least_16', invoke, leastCall, 16);
       }
       [out.invoke_protocol_1, out.raw_fetch_1] = await pair('protocol_1', invoke, rawFetch, 1);
       [out.invoke_protocol_like_1, out.raw_fetch_like_invoke_1] = await pair('protocol_like_1', invoke, rawFetchLikeInvoke, 1);
@@ -440,12 +460,17 @@ void report(benchmark::State& state, const Case& c) {
   state.counters["p99_us"] = r["p99"].get<double>() * 1000;
   state.counters["calls_per_s"] = r["perSecond"].get<double>();
   // The engine's work per call: the bridge's requests go to "ipc", the baseline's to "raw".
-  const std::string scheme = c.name.starts_with("invoke") || c.name.starts_with("echo") || c.name.starts_with("big_channel") ||
-                                     c.name.starts_with("ipc_fetch")
-                                 ? "ipc"
-                                 : "raw";
+  auto scheme_of = [](const std::string& name) {
+    return name.starts_with("invoke") || name.starts_with("echo") || name.starts_with("big_channel") ||
+                   name.starts_with("ipc_fetch") || name.starts_with("least")
+               ? "ipc"
+               : "raw";
+  };
+  const std::string scheme = scheme_of(c.name);
   auto& counts = g_counts[c.phase];
-  const double sent = r["sent"].get<double>();
+  // Where both sides of a pair go to the same scheme, its counts are both sides' together.
+  const bool shared = c.name != c.baseline && scheme == scheme_of(c.baseline);
+  const double sent = r["sent"].get<double>() + (shared ? b["sent"].get<double>() : 0);
   state.counters["requests_per_call"] = counts[scheme + " POST"] / sent;
   state.counters["preflights_per_call"] = counts[scheme + " OPTIONS"] / sent;
   state.counters["posted_per_call"] = counts[scheme + " posted"] / sent;
@@ -480,6 +505,14 @@ int main(int argc, char** argv) {
       {"ipc_fetch_1", "raw_fetch_like_ipc_1", "ipc_fetch_1"},
       {"raw_fetch_like_ipc_16", "raw_fetch_like_ipc_16", "ipc_fetch_16"},
       {"ipc_fetch_16", "raw_fetch_like_ipc_16", "ipc_fetch_16"},
+      {"ipc_fetch_like_least_1", "ipc_fetch_like_least_1", "least_1"},
+      {"least_call_1", "ipc_fetch_like_least_1", "least_1"},
+      {"ipc_fetch_like_least_16", "ipc_fetch_like_least_16", "least_16"},
+      {"least_call_16", "ipc_fetch_like_least_16", "least_16"},
+      {"least_call_like_invoke_1", "least_call_like_invoke_1", "over_least_1"},
+      {"invoke_over_least_1", "least_call_like_invoke_1", "over_least_1"},
+      {"least_call_like_invoke_16", "least_call_like_invoke_16", "over_least_16"},
+      {"invoke_over_least_16", "least_call_like_invoke_16", "over_least_16"},
       {"raw_posted_1", "raw_posted_1", "posted_1"},
       {"invoke_posted_1", "raw_posted_1", "posted_1"},
       {"raw_posted_like_invoke_1", "raw_posted_like_invoke_1", "posted_like_1"},
