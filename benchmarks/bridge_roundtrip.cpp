@@ -158,10 +158,11 @@ const rawEchoBytes = () => fetch('raw://localhost/echo', { method: 'POST', body:
 // fetch to the bridge's own protocol address with its body and headers (the same host work,
 // none of the bridge's script) and the raw fetch. Only when asked for by name.
 const ipcAddress = B.convertFileSrc('plugin:bench|noop', 'ipc');
+const ipcInit = (ok, fail) => ({ method: 'POST', body: '{}', headers: {
+  'Content-Type': 'application/json', 'Harbor-Ok-Id': String(ok), 'Harbor-Fail-Id': String(fail),
+  'Harbor-Key': 'bench-call-key-0000' } });
 let fetchIds = 0;
-const ipcFetchLikeInvoke = () => fetch(ipcAddress, { method: 'POST', body: '{}', headers: {
-  'Content-Type': 'application/json', 'Harbor-Ok-Id': String(++fetchIds), 'Harbor-Fail-Id': String(++fetchIds),
-  'Harbor-Key': 'bench-call-key-0000' } }).then((r) => r.json());
+const ipcFetchLikeInvoke = () => fetch(ipcAddress, ipcInit(++fetchIds, ++fetchIds)).then((r) => r.json());
 // The least page script any bridge call must run, through the bridge's own members: the
 // call's promise, its two once-callbacks registered by transformCallback, the fetch with
 // the invoke's body and headers, the answer's two headers read, and runCallback. Between
@@ -170,8 +171,7 @@ const ipcFetchLikeInvoke = () => fetch(ipcAddress, { method: 'POST', body: '{}',
 const leastCall = () => new Promise((resolve, reject) => {
   const ok = B.transformCallback((d) => { B.unregisterCallback(fail); resolve(d); }, true);
   const fail = B.transformCallback((d) => { B.unregisterCallback(ok); reject(d); }, true);
-  fetch(ipcAddress, { method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json',
-    'Harbor-Ok-Id': String(ok), 'Harbor-Fail-Id': String(fail), 'Harbor-Key': 'bench-call-key-0000' } }).then((r) => {
+  fetch(ipcAddress, ipcInit(ok, fail)).then((r) => {
     const target = r.headers.get('Harbor-Outcome') === 'ok' ? ok : fail;
     const type = (r.headers.get('Content-Type') || '').split(',')[0];
     return (type === 'application/json' ? r.json() : r.text()).then((d) => B.runCallback(target, d));
@@ -452,25 +452,29 @@ struct Case {
   std::string phase;
 };
 
-void report(benchmark::State& state, const Case& c) {
+// Which scheme a side's requests go to: the bridge's "ipc", or the baseline's "raw".
+std::string scheme_of(const std::string& name) {
+  return name.starts_with("invoke") || name.starts_with("echo") || name.starts_with("big_channel") ||
+                 name.starts_with("ipc_fetch") || name.starts_with("least")
+             ? "ipc"
+             : "raw";
+}
+
+// `sides`: the names of both sides of the case's phase.
+void report(benchmark::State& state, const Case& c, const std::vector<std::string>& sides) {
   const JsonValue& r = g_results[c.name];
   const JsonValue& b = g_results[c.baseline];
   for (auto _ : state) state.SetIterationTime(r["mean"].get<double>() / 1000.0);
   state.counters["p50_us"] = r["p50"].get<double>() * 1000;
   state.counters["p99_us"] = r["p99"].get<double>() * 1000;
   state.counters["calls_per_s"] = r["perSecond"].get<double>();
-  // The engine's work per call: the bridge's requests go to "ipc", the baseline's to "raw".
-  auto scheme_of = [](const std::string& name) {
-    return name.starts_with("invoke") || name.starts_with("echo") || name.starts_with("big_channel") ||
-                   name.starts_with("ipc_fetch") || name.starts_with("least")
-               ? "ipc"
-               : "raw";
-  };
+  // The engine's work per call. Where both sides of a phase go to the same scheme, its
+  // counts are both sides' together, over both sides' calls.
   const std::string scheme = scheme_of(c.name);
   auto& counts = g_counts[c.phase];
-  // Where both sides of a pair go to the same scheme, its counts are both sides' together.
-  const bool shared = c.name != c.baseline && scheme == scheme_of(c.baseline);
-  const double sent = r["sent"].get<double>() + (shared ? b["sent"].get<double>() : 0);
+  double sent = 0;
+  for (const std::string& side : sides)
+    if (scheme_of(side) == scheme) sent += g_results[side]["sent"].get<double>();
   state.counters["requests_per_call"] = counts[scheme + " POST"] / sent;
   state.counters["preflights_per_call"] = counts[scheme + " OPTIONS"] / sent;
   state.counters["posted_per_call"] = counts[scheme + " posted"] / sent;
@@ -545,11 +549,14 @@ int main(int argc, char** argv) {
       })->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
     }
   }
+  // Each phase's two sides, one row each.
+  std::map<std::string, std::vector<std::string>> sides;
+  for (const Case& c : cases) sides[c.phase].push_back(c.name);
   for (const Case& c : cases) {
     // A case the pages were told to leave out (HARBOR_BENCH_ONLY) has no results.
     if (!g_results.contains(c.name) || !g_results.contains(c.baseline)) continue;
     const std::string title = c.name == c.baseline ? c.name : c.name + "/vs:" + c.baseline;
-    benchmark::RegisterBenchmark(title.c_str(), [c](benchmark::State& s) { report(s, c); })
+    benchmark::RegisterBenchmark(title.c_str(), [c, &sides](benchmark::State& s) { report(s, c, sides[c.phase]); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMicrosecond);
